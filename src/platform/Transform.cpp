@@ -1,0 +1,201 @@
+#include "platform/Transform.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <stdexcept>
+
+#include "platform/GameObject.h"
+
+namespace cr {
+namespace {
+glm::quat ToGlm(Quat q) { return glm::quat(q.w, q.x, q.y, q.z); }
+}  // namespace
+
+void Transform::MarkDirty() {
+  hasChanged = true;
+  if (dirty_) return;  // everything below is already dirty
+  dirty_ = true;
+  for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::Recompute() const {
+  if (!dirty_) return;
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), glm::vec3(localPosition_.x, localPosition_.y, localPosition_.z)) *
+                    glm::mat4_cast(ToGlm(localRotation_)) *
+                    glm::scale(glm::mat4(1.0f), glm::vec3(localScale_.x, localScale_.y, localScale_.z));
+  if (parent_) {
+    parent_->Recompute();
+    localToWorld_ = parent_->localToWorld_ * local;
+    worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
+  } else {
+    localToWorld_ = local;
+    worldRotation_ = localRotation_;
+  }
+  worldPosition_ = {localToWorld_[3][0], localToWorld_[3][1], localToWorld_[3][2]};
+  dirty_ = false;
+}
+
+Vec3 Transform::position() const {
+  Recompute();
+  return worldPosition_;
+}
+
+Quat Transform::rotation() const {
+  Recompute();
+  return worldRotation_;
+}
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+  Recompute();
+  return localToWorld_;
+}
+
+void Transform::SetPosition(Vec3 world) {
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
+}
+
+void Transform::SetRotation(Quat world) {
+  SetLocalRotation(parent_ ? (Quat::Inverse(parent_->rotation()) * world).normalized() : world.normalized());
+}
+
+void Transform::SetPositionAndRotation(Vec3 world, Quat worldRot) {
+  SetPosition(world);
+  SetRotation(worldRot);
+}
+
+void Transform::SetLocalPosition(Vec3 p) {
+  localPosition_ = p;
+  MarkDirty();
+}
+
+void Transform::SetLocalRotation(Quat q) {
+  localRotation_ = q;
+  MarkDirty();
+}
+
+void Transform::SetLocalScale(Vec3 s) {
+  localScale_ = s;
+  MarkDirty();
+}
+
+Vec3 Transform::lossyScale() const {
+  Vec3 s = localScale_;
+  for (Transform* p = parent_; p; p = p->parent_) s = Vec3::Scale(s, p->localScale_);
+  return s;
+}
+
+void Transform::LookAt(Vec3 worldTarget, Vec3 worldUp) {
+  Vec3 dir = worldTarget - position();
+  if (dir.normalized() == Vec3::zero()) return;
+  SetRotation(Quat::LookRotation(dir, worldUp));
+}
+
+void Transform::RotateAround(Vec3 point, Vec3 axis, float degrees) {
+  Quat q = Quat::AngleAxis(degrees, axis);
+  Vec3 p = position();
+  Quat r = rotation();
+  SetPosition(point + q * (p - point));
+  SetRotation(q * r);
+}
+
+void Transform::Rotate(Vec3 eulerDeg, Space space) {
+  Quat e = Quat::Euler(eulerDeg);
+  if (space == Space::Self)
+    SetLocalRotation((localRotation_ * e).normalized());
+  else
+    SetRotation(e * rotation());
+}
+
+void Transform::Translate(Vec3 offset, Space space) {
+  SetPosition(position() + (space == Space::Self ? TransformDirection(offset) : offset));
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+  glm::vec4 p = localToWorldMatrix() * glm::vec4(local.x, local.y, local.z, 1.0f);
+  return {p.x, p.y, p.z};
+}
+
+Vec3 Transform::TransformVector(Vec3 local) const {
+  glm::vec4 p = localToWorldMatrix() * glm::vec4(local.x, local.y, local.z, 0.0f);
+  return {p.x, p.y, p.z};
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+  glm::vec4 p = glm::inverse(localToWorldMatrix()) * glm::vec4(world.x, world.y, world.z, 1.0f);
+  return {p.x, p.y, p.z};
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == ancestor) return true;
+  return false;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  if (newParent && newParent->IsChildOf(this))
+    throw std::invalid_argument("cannot parent " + gameObject()->name() + " under its own descendant");
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = lossyScale();
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    if (parent_) {
+      localPosition_ = parent_->InverseTransformPoint(wp);
+      localRotation_ = (Quat::Inverse(parent_->rotation()) * wr).normalized();
+      Vec3 ps = parent_->lossyScale();
+      auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+      localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    } else {
+      localPosition_ = wp;
+      localRotation_ = wr;
+      localScale_ = ws;
+    }
+  }
+  dirty_ = false;  // force the walk: the whole subtree moved under a new parent
+  MarkDirty();
+  gameObject()->RefreshActive(parent_ ? parent_->gameObject()->activeInHierarchy() : true);
+}
+
+Transform* Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return t;
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) return 0;
+  auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+  return static_cast<int>(it - parent_->children_.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& c = parent_->children_;
+  std::erase(c, this);
+  index = std::clamp(index, 0, static_cast<int>(c.size()));
+  c.insert(c.begin() + index, this);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : cur->children_)
+      if (c->gameObject()->name() == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(cur);
+}
+
+}  // namespace cr

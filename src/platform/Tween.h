@@ -1,0 +1,95 @@
+#pragma once
+// Value animations over time: float, vector and scale tweens and delayed calls, with an ease
+// (a named one or a curve), a start delay, update and completion callbacks, scaled or unscaled
+// time, and frame or physics-step update. A tween can be linked to an object: it then dies
+// silently, without completing, when that object is destroyed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Curve.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace cr {
+
+class GameObject;
+class Transform;
+class TweenManager;
+
+enum class Ease : uint8_t {
+  Linear, InSine, OutSine, InOutSine, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic,
+  InQuart, OutQuart, InOutQuart, InExpo, OutExpo, InOutExpo, InBack, OutBack, InOutBack, OutBounce,
+};
+// The ease of every tween that sets none.
+constexpr Ease kDefaultEase = Ease::OutQuad;
+float Evaluate(Ease ease, float t);
+
+enum class UpdateType : uint8_t { Normal, Fixed };
+
+// A handle to a running tween; every call on a finished or killed tween does nothing.
+class Tween {
+ public:
+  Tween() = default;
+  Tween& SetEase(Ease ease);
+  Tween& SetEase(const AnimationCurve& curve);
+  // Waits this long (in the tween's own time) before the value starts to move.
+  Tween& SetDelay(float seconds);
+  Tween& OnUpdate(std::function<void()> callback);
+  Tween& OnComplete(std::function<void()> callback);
+  // true: counts unscaled time.
+  Tween& SetUpdate(bool ignoreTimeScale);
+  Tween& SetUpdate(UpdateType type, bool ignoreTimeScale = false);
+  Tween& SetLink(GameObject* owner);
+  // Stops the tween; with complete the value jumps to its end and the completion callback runs.
+  void Kill(bool complete = false);
+  bool IsActive() const;
+  explicit operator bool() const { return IsActive(); }
+
+ private:
+  friend class TweenManager;
+  TweenManager* manager_ = nullptr;
+  uint32_t index_ = 0;
+  uint32_t gen_ = 0;
+};
+
+class TweenManager {
+ public:
+  TweenManager();
+  ~TweenManager();
+  Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
+  Tween To(std::function<Vec3()> getter, std::function<void(Vec3)> setter, Vec3 end, float duration);
+  Tween ScaleTo(Transform* target, Vec3 end, float duration);
+  Tween ScaleTo(Transform* target, float end, float duration) { return ScaleTo(target, Vec3{end, end, end}, duration); }
+  // A tween that only waits, then calls back. Unscaled by default, as the game uses them.
+  Tween DelayedCall(float delay, std::function<void()> callback, bool ignoreTimeScale = true);
+  void KillAll(bool complete = false);
+  // Advances every tween of the given update type; scaledDt and unscaledDt are this step's times.
+  void Update(UpdateType type, float scaledDt, float unscaledDt);
+  size_t activeCount() const;
+
+  struct Data;
+
+ private:
+  friend class Tween;
+  Data* Get(const Tween& t) const;
+  Tween Add(std::unique_ptr<Data> d);
+  std::vector<std::unique_ptr<Data>> slots_;
+  std::vector<uint32_t> gens_;
+  std::vector<uint32_t> free_;
+  bool updating_ = false;
+};
+
+// Shorthands on the current scene's tween manager.
+namespace Tweens {
+Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
+Tween To(std::function<Vec3()> getter, std::function<void(Vec3)> setter, Vec3 end, float duration);
+Tween ScaleTo(Transform* target, float end, float duration);
+Tween ScaleTo(Transform* target, Vec3 end, float duration);
+Tween DelayedCall(float delay, std::function<void()> callback, bool ignoreTimeScale = true);
+void KillAll(bool complete = false);
+}  // namespace Tweens
+
+}  // namespace cr
