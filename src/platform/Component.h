@@ -55,6 +55,9 @@ class Component : public Object {
 
   // Lists the scene-data fields in declaration order (see Reflect.h).
   virtual void Reflect(FieldVisitor& /*v*/) {}
+  // Checks the fields once scene data has filled them; throws std::invalid_argument saying which
+  // field is wrong and why. The loader adds file and object path.
+  virtual void Validate() const {}
 
   // Lifecycle hooks, called by the scene.
   virtual void Awake() {}
