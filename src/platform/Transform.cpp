@@ -1,17 +1,13 @@
 #include "platform/Transform.h"
 
 #include <algorithm>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 #include <stdexcept>
 
 #include "platform/GameObject.h"
 
 namespace cr {
-namespace {
-glm::quat ToGlm(Quat q) { return glm::quat(q.w, q.x, q.y, q.z); }
-}  // namespace
-
 void Transform::MarkDirty() {
   hasChanged = true;
   if (dirty_) return;  // everything below is already dirty
@@ -21,9 +17,17 @@ void Transform::MarkDirty() {
 
 void Transform::Recompute() const {
   if (!dirty_) return;
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), glm::vec3(localPosition_.x, localPosition_.y, localPosition_.z)) *
-                    glm::mat4_cast(ToGlm(localRotation_)) *
-                    glm::scale(glm::mat4(1.0f), glm::vec3(localScale_.x, localScale_.y, localScale_.z));
+  // T * R * S written out: the rotation's columns scaled, then the translation.
+  const Quat& q = localRotation_;
+  float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+  float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  const Vec3& s = localScale_;
+  glm::mat4 local;
+  local[0] = glm::vec4((1 - 2 * (yy + zz)) * s.x, 2 * (xy + wz) * s.x, 2 * (xz - wy) * s.x, 0.0f);
+  local[1] = glm::vec4(2 * (xy - wz) * s.y, (1 - 2 * (xx + zz)) * s.y, 2 * (yz + wx) * s.y, 0.0f);
+  local[2] = glm::vec4(2 * (xz + wy) * s.z, 2 * (yz - wx) * s.z, (1 - 2 * (xx + yy)) * s.z, 0.0f);
+  local[3] = glm::vec4(localPosition_.x, localPosition_.y, localPosition_.z, 1.0f);
   if (parent_) {
     parent_->Recompute();
     localToWorld_ = parent_->localToWorld_ * local;

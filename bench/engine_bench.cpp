@@ -1,0 +1,77 @@
+// Frame-loop cost: a tick of 10,000 objects with three components each (one updates, one runs
+// after the updates, one runs on the physics step), and the heap allocations of steady ticks.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "AllocCounter.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+
+namespace cr::bench {
+namespace {
+
+class Drifter : public Component {
+ public:
+  void Update() override {
+    Vec3 p = transform()->localPosition();
+    p.x += Time::deltaTime;
+    transform()->SetLocalPosition(p);
+  }
+};
+
+class Watcher : public Component {
+ public:
+  float seen = 0.0f;
+  void LateUpdate() override { seen += transform()->position().x; }
+};
+
+class Stepper : public Component {
+ public:
+  int steps = 0;
+  void FixedUpdate() override { ++steps; }
+};
+
+struct World {
+  Scene scene;
+  Engine engine{scene};
+  explicit World(int objects) {
+    for (int i = 0; i < objects; ++i) {
+      GameObject* go = scene.CreateObject("o");
+      go->AddComponent<Drifter>();
+      go->AddComponent<Watcher>();
+      go->AddComponent<Stepper>();
+    }
+    // A 0.02 s frame holds exactly one 0.02 s physics step.
+    for (int i = 0; i < 3; ++i) engine.Tick(0.02f);
+  }
+};
+
+void BM_Tick10kObjects3Components(benchmark::State& state) {
+  World w(10000);
+  for (auto _ : state) w.engine.Tick(0.02f);
+  state.counters["fixed_steps_per_tick"] = w.engine.fixedStepsLastFrame();
+  state.SetItemsProcessed(state.iterations() * 30000);
+}
+BENCHMARK(BM_Tick10kObjects3Components)->Unit(benchmark::kMicrosecond);
+
+void BM_SteadyTickAllocations(benchmark::State& state) {
+  World w(10000);
+  long long allocs = 0;
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    AllocScope scope;
+    w.engine.Tick(0.02f);
+    allocs += scope.count();
+    ++ticks;
+  }
+  state.counters["allocs_per_tick"] = static_cast<double>(allocs) / static_cast<double>(ticks);
+}
+BENCHMARK(BM_SteadyTickAllocations)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace cr::bench
+
+BENCHMARK_MAIN();
