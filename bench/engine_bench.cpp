@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "AllocCounter.h"
 #include "platform/Engine.h"
@@ -37,9 +38,16 @@ class Stepper : public Component {
 struct World {
   Scene scene;
   Engine engine{scene};
-  explicit World(int objects) {
+  // parents > 0: the objects hang under that many parent objects, as a level's do under its root.
+  explicit World(int objects, int parents = 0) {
+    std::vector<Transform*> roots;
+    for (int i = 0; i < parents; ++i) {
+      roots.push_back(scene.CreateObject("parent")->transform());
+      roots.back()->SetLocalPosition({float(i), 0, 0});
+      roots.back()->SetLocalRotation(Quat::Euler(0, 10.0f * float(i), 0));
+    }
     for (int i = 0; i < objects; ++i) {
-      GameObject* go = scene.CreateObject("o");
+      GameObject* go = scene.CreateObject("o", parents > 0 ? roots[size_t(i % parents)] : nullptr);
       go->AddComponent<Drifter>();
       go->AddComponent<Watcher>();
       go->AddComponent<Stepper>();
@@ -56,6 +64,13 @@ void BM_Tick10kObjects3Components(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 30000);
 }
 BENCHMARK(BM_Tick10kObjects3Components)->Unit(benchmark::kMicrosecond);
+
+void BM_Tick10kObjects3ComponentsUnder10Parents(benchmark::State& state) {
+  World w(10000, 10);
+  for (auto _ : state) w.engine.Tick(0.02f);
+  state.SetItemsProcessed(state.iterations() * 30000);
+}
+BENCHMARK(BM_Tick10kObjects3ComponentsUnder10Parents)->Unit(benchmark::kMicrosecond);
 
 void BM_SteadyTickAllocations(benchmark::State& state) {
   World w(10000);

@@ -10,6 +10,7 @@
 namespace cr {
 void Transform::MarkDirty() {
   hasChanged = true;
+  matrixDirty_ = true;
   if (dirty_) return;  // everything below is already dirty
   dirty_ = true;
   for (Transform* c : children_) c->MarkDirty();
@@ -17,6 +18,23 @@ void Transform::MarkDirty() {
 
 void Transform::Recompute() const {
   if (!dirty_) return;
+  if (parent_) {
+    const glm::mat4& m = parent_->localToWorldMatrix();
+    const Vec3& p = localPosition_;
+    worldPosition_ = {m[0][0] * p.x + m[1][0] * p.y + m[2][0] * p.z + m[3][0],
+                      m[0][1] * p.x + m[1][1] * p.y + m[2][1] * p.z + m[3][1],
+                      m[0][2] * p.x + m[1][2] * p.y + m[2][2] * p.z + m[3][2]};
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+  }
+  dirty_ = false;
+}
+
+void Transform::RecomputeMatrix() const {
+  if (!matrixDirty_) return;
+  Recompute();
   // T * R * S written out: the rotation's columns scaled, then the translation.
   const Quat& q = localRotation_;
   float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
@@ -28,16 +46,8 @@ void Transform::Recompute() const {
   local[1] = glm::vec4(2 * (xy - wz) * s.y, (1 - 2 * (xx + zz)) * s.y, 2 * (yz + wx) * s.y, 0.0f);
   local[2] = glm::vec4(2 * (xz + wy) * s.z, 2 * (yz - wx) * s.z, (1 - 2 * (xx + yy)) * s.z, 0.0f);
   local[3] = glm::vec4(localPosition_.x, localPosition_.y, localPosition_.z, 1.0f);
-  if (parent_) {
-    parent_->Recompute();
-    localToWorld_ = parent_->localToWorld_ * local;
-    worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
-  } else {
-    localToWorld_ = local;
-    worldRotation_ = localRotation_;
-  }
-  worldPosition_ = {localToWorld_[3][0], localToWorld_[3][1], localToWorld_[3][2]};
-  dirty_ = false;
+  localToWorld_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+  matrixDirty_ = false;
 }
 
 Vec3 Transform::position() const {
@@ -51,7 +61,7 @@ Quat Transform::rotation() const {
 }
 
 const glm::mat4& Transform::localToWorldMatrix() const {
-  Recompute();
+  RecomputeMatrix();
   return localToWorld_;
 }
 
@@ -159,7 +169,6 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
       localScale_ = ws;
     }
   }
-  dirty_ = false;  // force the walk: the whole subtree moved under a new parent
   MarkDirty();
   gameObject()->RefreshActive(parent_ ? parent_->gameObject()->activeInHierarchy() : true);
 }

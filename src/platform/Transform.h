@@ -74,7 +74,9 @@ class Transform final : public Component {
   friend class GameObject;
   friend class Scene;
   void MarkDirty();
+  // World position and rotation only: all most callers read.
   void Recompute() const;
+  void RecomputeMatrix() const;
 
   Vec3 localPosition_;
   Quat localRotation_;
@@ -82,7 +84,10 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
 
+  // dirty_: world position/rotation stale; matrixDirty_: the matrix too. dirty_ implies matrixDirty_,
+  // and below a dirty node everything is dirty.
   mutable bool dirty_ = true;
+  mutable bool matrixDirty_ = true;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable glm::mat4 localToWorld_{1.0f};
