@@ -51,6 +51,7 @@ class Tween {
  private:
   friend class TweenManager;
   TweenManager* manager_ = nullptr;
+  uint32_t managerSerial_ = 0;  // tells a handle of a destroyed manager from one at the same address
   uint32_t index_ = 0;
   uint32_t gen_ = 0;
 };
@@ -74,12 +75,30 @@ class TweenManager {
 
  private:
   friend class Tween;
-  Data* Get(const Tween& t) const;
-  Tween Add(std::unique_ptr<Data> d);
+  class Busy;
+  // The live tween a handle names, or null (ended, killed, or its manager is gone).
+  static Data* Find(const Tween& t);
+  Data& NewData();
+  Tween HandleOf(const Data& d) const;
+  void Advance(Data& d, float dt);
+  // Ends a live tween; with complete its value jumps to the end and its completion runs.
+  void End(Data& d, bool complete);
+  void Retire(Data& d);
+  void Recycle();
+  template <class F>
+  bool Invoke(Data& d, F&& f);
+
+  // Slots and their data live as long as the manager and are reused; a slot's generation grows
+  // each time its tween ends, which empties every handle to it.
   std::vector<std::unique_ptr<Data>> slots_;
   std::vector<uint32_t> gens_;
   std::vector<uint32_t> free_;
+  // Tweens that ended while a callback or an update was running; recycled once none is.
+  std::vector<uint32_t> retired_;
+  int busy_ = 0;
   bool updating_ = false;
+  uint32_t updateSerial_ = 0;
+  uint32_t serial_ = 0;
 };
 
 // Shorthands on the current scene's tween manager.
