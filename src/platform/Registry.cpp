@@ -30,7 +30,8 @@ std::string ShortTypeName(const std::type_info& info) {
   return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
-const char* RefTargetName(const std::type_info& info) {
+// Declared in Reflect.h's detail namespace, where the ref proxies call it.
+const char* detail::RefTargetName(const std::type_info& info) {
   // Kept for the life of the program: one string per referenced class.
   static std::map<std::type_index, std::string> names;
   auto [it, added] = names.try_emplace(info, "");
