@@ -236,32 +236,36 @@ Quat Quat::RotateTowards(Quat from, Quat to, float maxDegrees) {
 }
 
 Vec3 Quat::eulerAngles() const {
-  Quat q = normalized();
-  float m01 = 2 * (q.x * q.y - q.w * q.z);
-  float m02 = 2 * (q.x * q.z + q.w * q.y);
-  float m10 = 2 * (q.x * q.y + q.w * q.z);
-  float m11 = 1 - 2 * (q.x * q.x + q.z * q.z);
-  float m12 = 2 * (q.y * q.z - q.w * q.x);
-  float m20 = 2 * (q.x * q.z - q.w * q.y);
-  float m22 = 1 - 2 * (q.x * q.x + q.y * q.y);
-  float m00 = 1 - 2 * (q.y * q.y + q.z * q.z);
-  (void)m01;
-  float sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
-  float ex = std::asin(sx), ey, ez;
-  if (std::fabs(sx) < 0.99999f) {
+  // In doubles: near x = ±90 the y and z angles come from tiny matrix terms, and float rounding
+  // there turned a read-back rotation by up to half a degree.
+  const double n = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y +
+                             static_cast<double>(z) * z + static_cast<double>(w) * w);
+  if (n < kNormalizeEpsilon) return Vec3::zero();
+  const double qx = x / n, qy = y / n, qz = z / n, qw = w / n;
+  const double m00 = 1 - 2 * (qy * qy + qz * qz);
+  const double m02 = 2 * (qx * qz + qw * qy);
+  const double m10 = 2 * (qx * qy + qw * qz);
+  const double m11 = 1 - 2 * (qx * qx + qz * qz);
+  const double m12 = 2 * (qy * qz - qw * qx);
+  const double m20 = 2 * (qx * qz - qw * qy);
+  const double m22 = 1 - 2 * (qx * qx + qy * qy);
+  // cos x from two terms rather than asin of one: asin loses most of its digits next to ±1.
+  const double cx = std::sqrt(m10 * m10 + m11 * m11);
+  const double ex = std::atan2(-m12, cx);
+  double ey, ez;
+  if (cx > 1e-6) {
     ey = std::atan2(m02, m22);
     ez = std::atan2(m10, m11);
   } else {
-    // Gimbal lock: fold z into y.
+    // Gimbal lock: only y - z (or y + z) is defined; fold it all into y.
     ey = std::atan2(-m20, m00);
-    ez = 0.0f;
+    ez = 0.0;
   }
-  auto wrap = [](float rad) {
-    float d = rad * kRad2Deg;
-    d = std::fmod(d, 360.0f);
-    if (d < 0.0f) d += 360.0f;
-    if (d >= 360.0f) d -= 360.0f;
-    return d;
+  auto wrap = [](double rad) {
+    double d = std::fmod(rad * (180.0 / 3.14159265358979323846), 360.0);
+    if (d < 0.0) d += 360.0;
+    float f = static_cast<float>(d);
+    return f >= 360.0f ? 0.0f : f;
   };
   return {wrap(ex), wrap(ey), wrap(ez)};
 }
