@@ -26,7 +26,11 @@ float Random::value() {
   return static_cast<float>(static_cast<double>(bits) / static_cast<double>((1u << 24) - 1));
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * value(); }
+float Random::Range(float min, float max) {
+  // min + (max - min) * 1 can round past max; the ends are in the range, nothing beyond them.
+  float v = min + (max - min) * value();
+  return min <= max ? Mathf::Clamp(v, min, max) : Mathf::Clamp(v, max, min);
+}
 
 Vec3 Random::insideUnitSphere() {
   for (;;) {
