@@ -304,9 +304,11 @@ RefValue FieldCompiler::ReadRef(const Json& j, const std::string& path, RefProxy
     for (size_t i = 0; i < comps.size(); ++i)
       if (comps[i].get() == target) value.component = static_cast<int>(i);
   }
-  if (ref && !ref->Set(target))
-    Fail(path, "expected a ref to a " + std::string(ref->targetName()) + ", \"" + where + "\" gives a " +
-                   go->components()[static_cast<size_t>(value.component)]->type().name);
+  if (ref && !ref->Set(target)) {
+    std::string given = value.component < 0 ? std::string("scene object")
+                                            : go->components()[static_cast<size_t>(value.component)]->type().name;
+    Fail(path, "expected a ref to a " + std::string(ref->targetName()) + ", \"" + where + "\" gives a " + given);
+  }
   return value;
 }
 
