@@ -37,16 +37,13 @@ RoutineScheduler::~RoutineScheduler() {
 bool RoutineScheduler::Step(Entry& e) {
   if (!Object::IsAlive(e.ownerId)) return false;
   e.handle.promise().wait = WaitKind::None;
-  Routine::Handle saved = current_;
-  bool savedKill = killCurrent_;
-  current_ = e.handle;
-  killCurrent_ = false;
+  running_.push_back({e.handle, false});
   e.handle.resume();
-  bool killed = killCurrent_;
-  current_ = saved;
-  killCurrent_ = savedKill;
+  bool killed = running_.back().killed;
+  running_.pop_back();
   if (killed) {
-    // Stopped from inside its own step: the frame can go now that it has suspended.
+    // Stopped during its own step (by itself or by a routine it started): the frame can go now
+    // that it has suspended.
     e.handle.destroy();
     e.handle = {};
     return false;
@@ -95,10 +92,11 @@ void RoutineScheduler::Kill(size_t index) {
   // Take the handle out before destroying it: the frame's locals may start or stop routines.
   Routine::Handle h = e.handle;
   e.handle = {};
-  if (h == current_) {
-    killCurrent_ = true;
-    return;
-  }
+  for (Running& r : running_)
+    if (r.handle == h) {
+      r.killed = true;
+      return;
+    }
   h.destroy();
 }
 

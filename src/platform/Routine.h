@@ -119,8 +119,13 @@ class RoutineScheduler {
 
   std::vector<Entry> entries_;
   uint64_t nextId_ = 1;
-  Routine::Handle current_;  // the routine whose step is running
-  bool killCurrent_ = false;
+  // Routines whose step is on the call stack, innermost last (a step may start another routine,
+  // whose first step runs at once). A routine stopped while running is destroyed once it suspends.
+  struct Running {
+    Routine::Handle handle;
+    bool killed;
+  };
+  std::vector<Running> running_;
 };
 
 }  // namespace cr
