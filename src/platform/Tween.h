@@ -3,6 +3,10 @@
 // (a named one or a curve), a start delay, update and completion callbacks, scaled or unscaled
 // time, and frame or physics-step update. A tween can be linked to an object: it then dies
 // silently, without completing, when that object is destroyed.
+//
+// The start value is read from the getter when the delay is over. Callbacks may make and kill
+// tweens freely; a tween made inside a tween callback first moves on the next update. A callback
+// that throws is logged and ends its tween.
 
 #include <cstdint>
 #include <functional>
@@ -62,10 +66,12 @@ class TweenManager {
   ~TweenManager();
   Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
   Tween To(std::function<Vec3()> getter, std::function<void(Vec3)> setter, Vec3 end, float duration);
+  // Tweens the target's local scale; linked to the target's object.
   Tween ScaleTo(Transform* target, Vec3 end, float duration);
   Tween ScaleTo(Transform* target, float end, float duration) { return ScaleTo(target, Vec3{end, end, end}, duration); }
   // A tween that only waits, then calls back. Unscaled by default, as the game uses them.
   Tween DelayedCall(float delay, std::function<void()> callback, bool ignoreTimeScale = true);
+  // Ends every tween alive at the call; tweens made by the completions it runs live on.
   void KillAll(bool complete = false);
   // Advances every tween of the given update type; scaledDt and unscaledDt are this step's times.
   void Update(UpdateType type, float scaledDt, float unscaledDt);
