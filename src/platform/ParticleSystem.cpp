@@ -68,9 +68,9 @@ void ParticleSystem::Awake() {
   // Seeded per object so two effects side by side do not move in lockstep.
   rng_ = 0x9E3779B9u ^ (id().slot * 2654435761u);
   if (rng_ == 0) rng_ = 1;
-  Reserve();
 }
 
+// The buffer is made on the first Play or Emit: many floors carry a system that never plays.
 void ParticleSystem::Reserve() {
   int cap = std::clamp(maxParticles, 0, kMaxParticlesLimit);
   if (static_cast<int>(buffer_.size()) != cap) {
