@@ -1,6 +1,26 @@
-#include <cstdio>
+// cityrunner: the game's command line. `sim` runs the game headless at a fixed 1/60 s frame and
+// prints a one-line JSON summary; bad arguments or files exit with code 2.
 
-int main() {
-  std::puts("cityrunner");
-  return 0;
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Sim.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  cr::app::CommandLine cl;
+  try {
+    cl = cr::app::ParseCommandLine(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cityrunner: %s\n%s", e.what(), cr::app::Usage());
+    return 2;
+  }
+  if (cl.command == "help") {
+    std::fputs(cr::app::Usage(), stdout);
+    return 0;
+  }
+  return cr::app::RunSim(cl.sim);
 }

@@ -1,2 +1,46 @@
-#!/bin/sh
-exit 0
+#!/usr/bin/env bash
+# End-to-end checks of the cityrunner command line: bad arguments and files exit with 2 and say why;
+# a headless run prints its summary; the same seed gives the same run.
+set -u
+bin=$1
+src=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+pass=0
+fail=0
+
+check() {  # name, expected exit code, stderr pattern (or ""), command...
+  local name=$1 want=$2 pattern=$3
+  shift 3
+  "$@" >"$tmp/out" 2>"$tmp/err"
+  local got=$?
+  if [ "$got" -ne "$want" ]; then
+    echo "FAIL $name: exit $got, wanted $want"; cat "$tmp/err"; fail=$((fail + 1)); return
+  fi
+  if [ -n "$pattern" ] && ! grep -q -- "$pattern" "$tmp/err"; then
+    echo "FAIL $name: stderr lacks '$pattern'"; cat "$tmp/err"; fail=$((fail + 1)); return
+  fi
+  pass=$((pass + 1))
+}
+
+check "no command"        2 "usage:" "$bin"
+check "unknown command"   2 "unknown command" "$bin" fly
+check "unknown option"    2 "unknown option \"--bogus\"" "$bin" sim --bogus
+check "missing value"     2 "--frames: missing value" "$bin" sim --frames
+check "bad frames"        2 "--frames: expected a whole number" "$bin" sim --frames abc
+check "negative seed"     2 "--seed: expected a whole number" "$bin" sim --seed -3
+check "missing assets"    2 "cannot be read" "$bin" sim --assets "$tmp/none" --data-dir "$tmp/d"
+mkdir -p "$tmp/broken"
+cp "$src/assets/project.json" "$tmp/broken/"
+echo '{"name": "x", "components": [{"type": "NoSuchThing"}]}' >"$tmp/broken/scene.json"
+check "bad scene"         2 "NoSuchThing" "$bin" sim --assets "$tmp/broken" --data-dir "$tmp/d"
+check "help"              0 "" "$bin" --help
+
+check "run" 0 "" "$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --seed 7 --frames 120
+if grep -q '"frames":120' "$tmp/out"; then pass=$((pass + 1)); else echo "FAIL summary: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
+cp "$tmp/out" "$tmp/first"
+"$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --seed 7 --frames 120 >"$tmp/second" 2>/dev/null
+if cmp -s "$tmp/first" "$tmp/second"; then pass=$((pass + 1)); else echo "FAIL same seed, different runs"; fail=$((fail + 1)); fi
+
+echo "$pass passed, $fail failed"
+[ "$fail" -eq 0 ]

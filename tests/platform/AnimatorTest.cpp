@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -318,7 +320,8 @@ TEST(AnimatorControllerTest, BadControllersNameTheEntry) {
 TEST(AnimatorControllerTest, ControllersLoadByNameOnceAndShipValid) {
   namespace fs = std::filesystem;
   fs::path old = Assets::root();
-  fs::path dir = fs::temp_directory_path() / "cr_animator_test";
+  test::TempDir temp("cr_animator_test");
+  const fs::path& dir = temp.path();
   fs::create_directories(dir / "animators");
   std::ofstream(dir / "animators" / "Tree.json") << R"({"states": [{"name": "Idle"}, {"name": "Destruct"}]})";
   Assets::SetRoot(dir);
@@ -339,7 +342,6 @@ TEST(AnimatorControllerTest, ControllersLoadByNameOnceAndShipValid) {
   }
   EXPECT_GT(shipped, 0);
   Assets::SetRoot(old);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +51,7 @@ std::string Wav(float seconds) {
 
 class AudioSourceTest : public SceneFixture {
  protected:
-  AudioSourceTest() : dir_(fs::temp_directory_path() / "cr_audio_test"), oldRoot_(Assets::root()) {
-    fs::remove_all(dir_);
+  AudioSourceTest() : temp_("cr_audio_test"), dir_(temp_.path()), oldRoot_(Assets::root()) {
     fs::create_directories(dir_ / "audio");
     std::ofstream(dir_ / "audio" / "crash.wav", std::ios::binary) << Wav(0.5f);
     std::ofstream(dir_ / "audio" / "notes.txt") << "just words";
@@ -58,10 +59,7 @@ class AudioSourceTest : public SceneFixture {
     std::ofstream(dir_ / "audio" / "nodata.wav", std::ios::binary) << Wav(0.5f).substr(0, 40);
     Assets::SetRoot(dir_);
   }
-  ~AudioSourceTest() override {
-    Assets::SetRoot(oldRoot_);
-    fs::remove_all(dir_);
-  }
+  ~AudioSourceTest() override { Assets::SetRoot(oldRoot_); }
   AudioSource* Make(const Json& clip) {
     GameObject* go = Create("floor");
     go->SetActive(false);
@@ -72,6 +70,7 @@ class AudioSourceTest : public SceneFixture {
     return src;
   }
 
+  TempDir temp_;
   fs::path dir_;
   fs::path oldRoot_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -23,21 +25,17 @@ constexpr const char* kLibrary = R"({
 
 class MaterialTest : public SceneFixture {
  protected:
-  MaterialTest() : dir_(fs::temp_directory_path() / "cr_material_test"), oldRoot_(Assets::root()) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+  MaterialTest() : temp_("cr_material_test"), dir_(temp_.path()), oldRoot_(Assets::root()) {
     Write(kLibrary);
     Assets::SetRoot(dir_);
   }
-  ~MaterialTest() override {
-    Assets::SetRoot(oldRoot_);
-    fs::remove_all(dir_);
-  }
+  ~MaterialTest() override { Assets::SetRoot(oldRoot_); }
   void Write(const char* text) { std::ofstream(dir_ / "materials.json") << text; }
   static std::shared_ptr<Material> Resolve(const char* name) {
     return std::static_pointer_cast<Material>(Assets::Resolve("material", name));
   }
 
+  TempDir temp_;
   fs::path dir_;
   fs::path oldRoot_;
 };

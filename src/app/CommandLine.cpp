@@ -1,0 +1,58 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace cr::app {
+namespace {
+
+template <class T>
+T ParseNumber(const std::string& option, const std::string& text, T min) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < min)
+    throw std::invalid_argument(option + ": expected a whole number of at least " + std::to_string(min) + ", got \"" +
+                                text + "\"");
+  return value;
+}
+
+}  // namespace
+
+const char* Usage() {
+  return "usage: cityrunner sim --assets DIR [--data-dir DIR] [--seed N] [--frames N]\n"
+         "       cityrunner --help\n";
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  if (args.empty()) throw std::invalid_argument("missing command");
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    cl.command = "help";
+    return cl;
+  }
+  if (args[0] != "sim") throw std::invalid_argument("unknown command \"" + args[0] + "\"");
+  cl.command = args[0];
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + ": missing value");
+      return args[++i];
+    };
+    if (a == "--assets") {
+      cl.sim.assets = value();
+    } else if (a == "--data-dir") {
+      cl.sim.dataDir = value();
+    } else if (a == "--seed") {
+      cl.sim.seed = ParseNumber<uint64_t>(a, value(), 0);
+    } else if (a == "--frames") {
+      cl.sim.frames = ParseNumber<int64_t>(a, value(), 0);
+    } else if (a == "--help" || a == "-h") {
+      cl.command = "help";
+    } else {
+      throw std::invalid_argument("unknown option \"" + a + "\"");
+    }
+  }
+  return cl;
+}
+
+}  // namespace cr::app

@@ -1,0 +1,27 @@
+#pragma once
+// Parsing of the cityrunner command line. Errors are std::invalid_argument with a message that
+// names the option; the caller prints it with the usage and exits with code 2.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cr::app {
+
+struct SimOptions {
+  std::string assets = "assets";
+  std::string dataDir;             // empty: the default data folder
+  std::optional<uint64_t> seed;    // none: an unseeded run
+  int64_t frames = 600;
+};
+
+struct CommandLine {
+  std::string command;  // "sim" or "help"
+  SimOptions sim;
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+const char* Usage();
+
+}  // namespace cr::app
