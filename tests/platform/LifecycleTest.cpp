@@ -44,6 +44,12 @@ class Spawner : public Component {
   }
 };
 
+class PauseListener : public Component {
+ public:
+  std::vector<bool> seen;
+  void OnApplicationPause(bool paused) override { seen.push_back(paused); }
+};
+
 class Thrower : public Component {
  public:
   void Update() override { throw std::runtime_error("boom"); }
@@ -196,6 +202,21 @@ TEST_F(LifecycleTest, FindFirstActiveSkipsInactiveAndFindsReplacement) {
   EXPECT_EQ(scene().FindFirstActive<Recorder>(), rb);
   scene().DestroyImmediate(b);
   EXPECT_EQ(scene().FindFirstActive<Recorder>(), nullptr);
+}
+
+TEST_F(LifecycleTest, AppPauseReachesActiveEnabledComponentsOnly) {
+  auto* active = Create("a")->AddComponent<PauseListener>();
+  auto* disabled = Create("d")->AddComponent<PauseListener>();
+  disabled->SetEnabled(false);
+  GameObject* hidden = Create("h");
+  auto* inactive = hidden->AddComponent<PauseListener>();
+  hidden->SetActive(false);
+  Tick();
+  scene().SendApplicationPause(true);
+  scene().SendApplicationPause(false);
+  EXPECT_EQ(active->seen, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(disabled->seen.empty());
+  EXPECT_TRUE(inactive->seen.empty());
 }
 
 TEST_F(LifecycleTest, LookupsInChildrenAndParents) {

@@ -1,0 +1,47 @@
+// The worked example of docs/ARCHITECTURE.md, loaded from the shipped assets: a nested instance
+// with an override, a reference by path and a wired event.
+
+#include <gtest/gtest.h>
+
+#include "SceneFixture.h"
+#include "platform/Assets.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Ui.h"
+#include "platform/scenedata/SceneLoader.h"
+#include "platform/scenedata/Template.h"
+
+namespace cr::test {
+namespace {
+
+class ExampleTemplateTest : public SceneFixture {
+ protected:
+  ExampleTemplateTest() : previousRoot_(Assets::root()) {
+    scene_.reset();
+    scene_ = std::make_unique<Scene>(LoadProject(std::filesystem::path(CR_SOURCE_DIR) / "assets"));
+  }
+  ~ExampleTemplateTest() override { Assets::SetRoot(previousRoot_); }
+  std::filesystem::path previousRoot_;
+};
+
+TEST_F(ExampleTemplateTest, StartButtonPlaysItsNestedConfettiWhenClicked) {
+  auto t = LoadTemplate("templates/examples/StartButton");
+  ASSERT_TRUE(t);
+  GameObject* button = Instantiate(t, {0, 0, 0}, Quat::identity());
+  Tick();
+  EXPECT_EQ(button->layer(), LayerMask::NameToLayer("UI"));
+  Transform* burst = button->transform()->Find("Burst");
+  ASSERT_NE(burst, nullptr);
+  auto* particles = burst->gameObject()->GetComponent<ParticleSystem>();
+  ASSERT_NE(particles, nullptr);
+  EXPECT_EQ(particles->bursts.at(0).count, 80) << "the override replaces the nested template's burst";
+  EXPECT_FLOAT_EQ(particles->startLifetime, 1.5f) << "values not overridden come from the nested template";
+  EXPECT_FALSE(particles->isPlaying());
+
+  ASSERT_TRUE(button->GetComponent<ScreenControl>()->Click());
+  Tick();
+  EXPECT_TRUE(particles->isPlaying());
+  EXPECT_GT(particles->particleCount(), 0);
+}
+
+}  // namespace
+}  // namespace cr::test
