@@ -257,20 +257,21 @@ void Scene::Destroy(GameObject* go) {
   pendingDestroy_.push_back(Ref<GameObject>(go));
 }
 
+void Scene::RunDestroyHooks(Component* c) {
+  if (c->destroyed_) return;
+  if (c->wasEnabled_) {
+    c->wasEnabled_ = false;
+    SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
+  }
+  c->destroyed_ = true;
+  if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
+  routines_->StopAllOwnedBy(c);
+}
+
 void Scene::DestroyTree(GameObject* go) {
   // Hooks first, the object's own components before its children's; nothing is unlinked yet.
   go->destroying_ = true;
-  for (size_t i = 0; i < go->components_.size(); ++i) {
-    Component* c = go->components_[i].get();
-    if (c->destroyed_) continue;
-    if (c->wasEnabled_) {
-      c->wasEnabled_ = false;
-      SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
-    }
-    c->destroyed_ = true;
-    if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
-    routines_->StopAllOwnedBy(c);
-  }
+  for (size_t i = 0; i < go->components_.size(); ++i) RunDestroyHooks(go->components_[i].get());
   // Children may be re-parented away by the hooks above: walk a snapshot.
   std::vector<Transform*> children = go->transform()->children();
   for (Transform* child : children)
@@ -304,15 +305,7 @@ void Scene::DestroyImmediate(GameObject* go) {
 
 void Scene::DestroyComponent(Component* c) {
   if (!c || c->invalidated() || c == c->gameObject_->transform()) return;
-  if (!c->destroyed_) {
-    if (c->wasEnabled_) {
-      c->wasEnabled_ = false;
-      SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
-    }
-    c->destroyed_ = true;
-    if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
-    routines_->StopAllOwnedBy(c);
-  }
+  RunDestroyHooks(c);
   if (c->invalidated()) return;
   GameObject* go = c->gameObject_;
   RemoveFromLists(c);

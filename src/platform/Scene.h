@@ -94,6 +94,7 @@ class Scene {
   void QueueStart(Component* c);
   void AddToLists(Component* c);
   void RemoveFromLists(Component* c);
+  void RunDestroyHooks(Component* c);
   void DestroyTree(GameObject* go);
   void FreeTree(GameObject* go);
   void Compact();
