@@ -15,7 +15,10 @@ namespace cr::test {
 
 class SceneFixture : public ::testing::Test {
  protected:
-  SceneFixture() : scene_(std::make_unique<Scene>(MakeProject())), engine_(*scene_) { Random::InitState(1234); }
+  SceneFixture() : SceneFixture(MakeProject()) {}
+  explicit SceneFixture(Project project) : scene_(std::make_unique<Scene>(std::move(project))), engine_(*scene_) {
+    Random::InitState(1234);
+  }
 
   static Project MakeProject() {
     Project p;

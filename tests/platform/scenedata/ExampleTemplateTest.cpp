@@ -13,14 +13,15 @@
 namespace cr::test {
 namespace {
 
-class ExampleTemplateTest : public SceneFixture {
+// Puts the assets root back once the test is over (a base, so it is saved before the load).
+struct RootKeeper {
+  std::filesystem::path previous = Assets::root();
+  ~RootKeeper() { Assets::SetRoot(previous); }
+};
+
+class ExampleTemplateTest : private RootKeeper, public SceneFixture {
  protected:
-  ExampleTemplateTest() : previousRoot_(Assets::root()) {
-    scene_.reset();
-    scene_ = std::make_unique<Scene>(LoadProject(std::filesystem::path(CR_SOURCE_DIR) / "assets"));
-  }
-  ~ExampleTemplateTest() override { Assets::SetRoot(previousRoot_); }
-  std::filesystem::path previousRoot_;
+  ExampleTemplateTest() : SceneFixture(LoadProject(std::filesystem::path(CR_SOURCE_DIR) / "assets")) {}
 };
 
 TEST_F(ExampleTemplateTest, StartButtonPlaysItsNestedConfettiWhenClicked) {
