@@ -227,6 +227,14 @@ void Scene::RunLateUpdates() {
 
 void Scene::RunEndOfFrame() {
   routines_->ResumeEndOfFrame();
+  if (!timedDestroy_.empty()) {
+    std::erase_if(timedDestroy_, [this](const TimedDestroy& d) {
+      if (!d.target) return true;
+      if (Time::time + 1e-9 < d.at) return false;
+      Destroy(d.target.get());
+      return true;
+    });
+  }
   // Destroys requested by OnDestroy hooks in this loop happen in this same pass.
   for (size_t i = 0; i < pendingDestroy_.size(); ++i)
     if (GameObject* go = pendingDestroy_[i].get()) DestroyImmediate(go);
@@ -266,6 +274,15 @@ void Scene::RunDestroyHooks(Component* c) {
   c->destroyed_ = true;
   if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
   routines_->StopAllOwnedBy(c);
+}
+
+void Scene::Destroy(GameObject* go, float delay) {
+  if (delay <= 0.0f) {
+    Destroy(go);
+    return;
+  }
+  if (!go || go->invalidated()) return;
+  timedDestroy_.push_back({Ref<GameObject>(go), Time::time + static_cast<double>(delay)});
 }
 
 void Scene::DestroyTree(GameObject* go) {

@@ -32,6 +32,8 @@ class Scene {
   GameObject* CreateObject(std::string name, Transform* parent = nullptr);
   // Destroys at the end of the frame; handles read empty from then on.
   void Destroy(GameObject* go);
+  // Destroys at the end of the first frame at least `delay` seconds of scaled time from now.
+  void Destroy(GameObject* go, float delay);
   // Destroys now, with OnDisable and OnDestroy of the object and all its descendants.
   void DestroyImmediate(GameObject* go);
   void DestroyComponent(Component* c);
@@ -117,6 +119,11 @@ class Scene {
   HookList lists_[3];
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<GameObject>> pendingDestroy_;
+  struct TimedDestroy {
+    Ref<GameObject> target;
+    double at;
+  };
+  std::vector<TimedDestroy> timedDestroy_;
   int batchDepth_ = 0;
   std::vector<Ref<GameObject>> batchObjects_;
   // Destroyed objects and components wait here until the running stage is over, so code that

@@ -158,6 +158,16 @@ TEST_F(LifecycleTest, DeferredDestroyKeepsObjectUntilEndOfFrame) {
   EXPECT_EQ(scene().objectCount(), 0u);
 }
 
+TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
+  Ref<GameObject> ref(Create("beam"));
+  scene().Destroy(ref.get(), 1.0f);
+  Time::timeScale = 0.5f;
+  RunSeconds(1.9f);
+  EXPECT_TRUE(ref) << "1 s of scaled time is 2 s of real time at half speed";
+  RunSeconds(0.15f);
+  EXPECT_FALSE(ref);
+}
+
 TEST_F(LifecycleTest, ImmediateDestroyRunsHooksOnTheWholeTreeAndEmptiesHandles) {
   GameObject* parent = Create("p");
   parent->AddComponent<Recorder>()->tagName = "p";
