@@ -83,7 +83,7 @@ class Component : public Object {
   bool started_ = false;
   bool inPendingStart_ = false;
   bool destroyed_ = false;  // OnDestroy has run
-  bool wasEnabled_ = false;  // OnEnable has run without a matching OnDisable
+  bool wasEnabled_ = false;  // awake, enabled and active: OnEnable has run without a matching OnDisable
   int32_t listIndex_[3] = {-1, -1, -1};  // place in the scene's update, late and fixed lists
 };
 

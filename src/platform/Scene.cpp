@@ -107,17 +107,12 @@ void Scene::Wake(GameObject* go) {
 }
 
 void Scene::ActivationChanged(GameObject* go) {
-  if (batchDepth_ > 0) return;
-  if (go->activeInHierarchy()) {
-    Wake(go);
-  }
+  // Objects of an open batch wake in EndBatch; components already awake follow at once.
+  if (go->activeInHierarchy() && batchDepth_ == 0) Wake(go);
   for (size_t i = 0; i < go->components_.size() && !go->invalidated(); ++i) RefreshEnabled(go->components_[i].get());
 }
 
-void Scene::EnabledChanged(Component* c) {
-  if (batchDepth_ > 0) return;
-  RefreshEnabled(c);
-}
+void Scene::EnabledChanged(Component* c) { RefreshEnabled(c); }
 
 void Scene::QueueStart(Component* c) {
   if (c->started_ || c->inPendingStart_) return;
@@ -202,7 +197,8 @@ void Scene::RunList(int which, F&& call) {
   const size_t n = l.items.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = l.items[i];
-    if (c && c->enabled_ && c->gameObject_->activeInHierarchy()) call(c);
+    // wasEnabled_ is "awake, enabled and active": no need to visit the object.
+    if (c && c->wasEnabled_) call(c);
   }
   if (l.hasHoles) {
     compact();
