@@ -8,8 +8,10 @@
 
 #include "AllocCounter.h"
 #include "platform/Engine.h"
+#include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
+#include "platform/Tween.h"
 
 namespace cr::bench {
 namespace {
@@ -33,6 +35,24 @@ class Stepper : public Component {
  public:
   int steps = 0;
   void FixedUpdate() override { ++steps; }
+};
+
+// Keeps a routine waiting and a tween running, as the game's effects do.
+class Busy : public Component {
+ public:
+  float value = 0.0f;
+  int wakes = 0;
+  void Start() override {
+    StartCoroutine(Loop());
+    scene()->tweens().To([this] { return value; }, [this](float v) { value = v; }, 1.0f, 1e6f);
+  }
+  Routine Loop() {
+    for (;;) {
+      co_await WaitSeconds(0.05f);
+      ++wakes;
+      co_await NextFrame();
+    }
+  }
 };
 
 struct World {
@@ -74,6 +94,8 @@ BENCHMARK(BM_Tick10kObjects3ComponentsUnder10Parents)->Unit(benchmark::kMicrosec
 
 void BM_SteadyTickAllocations(benchmark::State& state) {
   World w(10000);
+  for (int i = 0; i < 1000; ++i) w.scene.CreateObject("busy")->AddComponent<Busy>();
+  for (int i = 0; i < 3; ++i) w.engine.Tick(0.02f);
   long long allocs = 0;
   int64_t ticks = 0;
   for (auto _ : state) {
