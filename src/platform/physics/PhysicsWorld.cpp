@@ -296,6 +296,8 @@ void PhysicsWorld::Impl::RefreshPairs(BodyState& b) {
   if (b.inBullet) {
     RemoveCoreFromBullet(b);
     AddCoreToBullet(b);
+    // What held it up may be gone now: a sleeping body would hang in the air.
+    if (b.motion == Motion::Dynamic) b.body->activate(true);
   }
   for (ColliderState* t : b.triggers) {
     RemoveOwnObject(*t);
@@ -746,7 +748,6 @@ void PhysicsWorld::Impl::Step(float dt) {
     Flush();
   }
   world.stepSimulation(dt, 0);
-  aabbsStale = true;
   CollectPairs();
   WriteBack();
 }
@@ -800,6 +801,8 @@ void PhysicsWorld::Impl::SyncStatics() {
       c.layer = c.go->layer();
       RemoveOwnObject(c);
       AddOwnObject(c);
+      btBroadphaseProxy* h = c.object->getBroadphaseHandle();
+      WakeAround(h->m_aabbMin, h->m_aabbMax);
     }
   }
 }
@@ -1138,6 +1141,15 @@ void PhysicsWorld::Impl::Depart(ColliderState& c) {
       cancelled.push_back(PairKey(ev.serialA, ev.serialB));
     }
   }
+  // The event being handed out right now: if its first side leaves before the second heard of the
+  // entry, the second side hears neither the entry nor an exit.
+  if (inFlight >= 0) {
+    PairEvent& ev = events[static_cast<size_t>(inFlight)];
+    if (ev.serialA == c.serial && ev.type != PairEvent::Type::TriggerExit) {
+      ev.skipSecond = true;
+      cancelled.push_back(PairKey(ev.serialA, ev.serialB));
+    }
+  }
   if (c.triggerPairs == 0) return;
   for (size_t i = 0; i < prevTriggers.size(); ++i) {
     PairRecord& r = prevTriggers[i];
@@ -1212,15 +1224,15 @@ void PhysicsWorld::Impl::DispatchEvents() {
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].done) continue;
     events[i].done = true;
+    inFlight = static_cast<int>(i);
     PairEvent::Type type = events[i].type;
     Collider* a = events[i].a.get();
     Collider* b = events[i].b.get();
-    if (!a || !b) continue;
-    Deliver(type, &events[i], true, a, b);
+    if (a && b) Deliver(type, &events[i], true, a, b);
     a = events[i].a.get();
     b = events[i].b.get();
-    if (!a || !b) continue;
-    Deliver(type, &events[i], false, b, a);
+    if (a && b && !events[i].skipSecond) Deliver(type, &events[i], false, b, a);
+    inFlight = -1;
   }
   events.clear();
 }
@@ -1280,10 +1292,6 @@ bool PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
   Vec3 dir = direction.normalized();
   if (dir == Vec3::zero() || !origin.IsFinite() || !(maxDistance > 0.0f)) return false;
   float length = std::min(maxDistance, Physics::kMaxRayDistance);
-  if (aabbsStale) {
-    world.updateAabbs();
-    aabbsStale = false;
-  }
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
   RayCallback cb(from, to, mask.value, triggers == QueryTriggers::Collide);
   world.rayTest(from, to, cb);
@@ -1306,10 +1314,6 @@ int PhysicsWorld::Impl::OverlapSphere(Vec3 centre, float radius, Collider** resu
                                       QueryTriggers triggers) {
   Flush();
   if (!results || size <= 0 || !(radius >= 0.0f) || !centre.IsFinite()) return 0;
-  if (aabbsStale) {
-    world.updateAabbs();
-    aabbsStale = false;
-  }
   int count = 0;
   btVector3 c = ToBt(centre);
   bool withTriggers = triggers == QueryTriggers::Collide;

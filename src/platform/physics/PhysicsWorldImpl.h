@@ -163,6 +163,7 @@ struct PairEvent {
   enum class Type : uint8_t { TriggerEnter, TriggerExit, CollisionEnter };
   Type type;
   bool done = false;
+  bool skipSecond = false;  // the first side left the world while hearing of it
   uint32_t serialA = 0, serialB = 0;
   Ref<Collider> a, b;
   Vec3 relativeVelocity;  // b's minus a's
@@ -212,7 +213,6 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
   Vec3 gravity;
-  bool aabbsStale = false;  // bodies moved since Bullet last refreshed their bounds
   bool destroying = false;
 
   std::vector<physics::BodyState*> dynamics;
@@ -236,6 +236,7 @@ struct PhysicsWorld::Impl {
   std::vector<physics::PairRecord> prevTriggers, curTriggers, prevContacts, curContacts;
   std::vector<physics::PairEvent> events;
   std::vector<uint64_t> cancelled;
+  int inFlight = -1;  // the event being handed out
 
  private:
   uint32_t FilterMask(int layer) const;

@@ -66,6 +66,11 @@ class PhysicsFixture : public SceneFixture {
     for (int i = 0; i < n; ++i) Step();
   }
   PhysicsWorld& world() { return scene().physics(); }
+  // Frames of 1/60 s until one of them ran a physics step (not every frame does at 0.02 s steps).
+  void TickStep() {
+    do Tick();
+    while (engine_.fixedStepsLastFrame() == 0);
+  }
 };
 
 }  // namespace cr::test

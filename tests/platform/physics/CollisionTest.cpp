@@ -1,0 +1,87 @@
+#include <cmath>
+
+#include "PhysicsFixture.h"
+
+namespace cr::test {
+namespace {
+
+using Events = std::vector<std::string>;
+
+class CollisionTest : public PhysicsFixture {};
+
+// Floors break on the robot's impact speed: the speed reported is the one before the contact, not
+// the rest that the solver leaves.
+TEST_F(CollisionTest, EnterCarriesTheImpactSpeed) {
+  for (float h : {1.0f, 2.0f, 4.5f}) {
+    SCOPED_TRACE(h);
+    GameObject* ground = Ground();
+    ContactLog* groundLog = Log(ground);
+    GameObject* crate = Box("Crate", {0, h + 0.5f, 0});
+    Body(crate);
+    ContactLog* log = Log(crate);
+    RunSeconds(2.0f);
+    ASSERT_EQ(log->events, Events{"Hit:Ground"});
+    ASSERT_EQ(groundLog->events, Events{"Hit:Crate"});
+    const Collision& c = log->hits[0];
+    float expected = std::sqrt(2.0f * 9.81f * h);
+    EXPECT_NEAR(c.relativeVelocity.y, expected, 9.81f * Time::fixedDeltaTime + 0.02f);  // one step's gravity
+    EXPECT_NEAR(Vec3(c.relativeVelocity.x, 0, c.relativeVelocity.z).magnitude(), 0.0f, 1e-3f);
+    EXPECT_EQ(groundLog->hits[0].relativeVelocity, -c.relativeVelocity);
+    EXPECT_EQ(c.gameObject, ground);
+    EXPECT_EQ(c.rigidbody, nullptr);
+    EXPECT_EQ(c.transform, ground->transform());
+    ASSERT_GE(c.contactCount, 1);
+    for (int i = 0; i < c.contactCount; ++i) {
+      EXPECT_NEAR(c.GetContact(i).normal.y, 1.0f, 1e-3f);  // from the ground towards the crate
+      EXPECT_NEAR(groundLog->hits[0].GetContact(i).normal.y, -1.0f, 1e-3f);
+      EXPECT_NEAR(c.GetContact(i).point.y, 0.0f, 0.12f);  // within one step's travel
+      EXPECT_NEAR(std::fabs(c.GetContact(i).point.x), 0.5f, 0.05f);  // at the crate's corners
+    }
+    scene().DestroyImmediate(ground);
+    scene().DestroyImmediate(crate);
+  }
+}
+
+TEST_F(CollisionTest, KinematicPushReportsItsSpeedAndStaticPairsStaySilent) {
+  GameObject* ball = Ball("Ball", {2, 0, 0}, 0.5f);
+  Body(ball)->SetUseGravity(false);
+  ContactLog* ballLog = Log(ball);
+  GameObject* wall = Box("Wall", {-3, 0, 5});
+  ContactLog* wallLog = Log(wall);
+  GameObject* paddle = Box("Paddle", {0, 0, 0});
+  Body(paddle, 1, true);
+  ContactLog* paddleLog = Log(paddle);
+  // 0.1 per step = 5 units a second, through the ball and on through the wall.
+  for (int i = 0; i < 40; ++i) {
+    paddle->transform()->SetPosition({0.1f * static_cast<float>(i), 0, 0});
+    Step();
+  }
+  ASSERT_EQ(ballLog->events, Events{"Hit:Paddle"});
+  EXPECT_NEAR(ballLog->hits[0].relativeVelocity.x, 5.0f, 1e-3f);
+  EXPECT_EQ(paddleLog->events, Events{"Hit:Ball"});
+  // Moved along x past the wall's line: a kinematic and a static never report.
+  for (int i = 0; i < 20; ++i) {
+    paddle->transform()->SetPosition({-3, 0, 0.5f * static_cast<float>(i)});
+    Step();
+  }
+  EXPECT_EQ(wallLog->events, Events{});
+}
+
+TEST_F(CollisionTest, RestingContactIsOneEnterAndPartsReportToTheBody) {
+  Ground();
+  GameObject* truck = Create("Truck");
+  truck->transform()->SetPosition({0, 2, 0});
+  Body(truck, 100);
+  ContactLog* truckLog = Log(truck);
+  GameObject* wheel = Ball("Wheel", {0, 1.5f, 0}, 0.5f);
+  wheel->transform()->SetParent(truck->transform());
+  ContactLog* wheelLog = Log(wheel);
+  RunSeconds(3.0f);
+  EXPECT_EQ(truckLog->events, Events{"Hit:Ground"});
+  EXPECT_EQ(wheelLog->events, Events{"Hit:Ground"});
+  // It rests on its wheel, whose centre is half a unit below the body's origin.
+  EXPECT_NEAR(truck->transform()->position().y, 1.0f, 0.02f);
+}
+
+}  // namespace
+}  // namespace cr::test
