@@ -38,7 +38,8 @@ void Engine::Tick(float realDt) {
   Time::unscaledTime += unscaled;
   Time::time += scaled;
 
-  // 2. pending starts
+  // 2. pending starts (they see this frame's time)
+  Time::deltaTime = scaled;
   scene_.RunPendingStarts();
 
   // 3. physics steps, as many as the scaled time holds. The accumulator is double and compared

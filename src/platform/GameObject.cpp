@@ -41,7 +41,15 @@ void GameObject::RefreshActive(bool parentActive) {
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
   scene_->ActivationChanged(this);
-  for (Transform* c : transform_->children()) c->gameObject()->RefreshActive(now);
+  if (invalidated() || transform_->children().empty()) return;
+  // The hooks above may have changed this object's state or its children: walk a snapshot and
+  // hand down the state as it is now.
+  std::vector<Ref<GameObject>> children;
+  children.reserve(transform_->children().size());
+  for (Transform* c : transform_->children()) children.emplace_back(c->gameObject());
+  for (Ref<GameObject>& r : children)
+    if (GameObject* child = r.get(); child && child->transform_->parent() == transform_)
+      child->RefreshActive(activeInHierarchy_);
 }
 
 Component* GameObject::AddComponent(const ComponentType& type) {

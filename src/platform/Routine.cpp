@@ -35,9 +35,9 @@ RoutineScheduler::~RoutineScheduler() {
 }
 
 bool RoutineScheduler::Step(Entry& e) {
-  if (!Object::IsAlive(e.ownerId)) return false;
+  if (!OwnerAlive(e)) return false;
   e.handle.promise().wait = WaitKind::None;
-  running_.push_back({e.handle, false});
+  running_.push_back({e.handle, e.id, e.owner, false});
   e.handle.resume();
   bool killed = running_.back().killed;
   running_.pop_back();
@@ -103,11 +103,16 @@ void RoutineScheduler::Kill(size_t index) {
 void RoutineScheduler::Stop(const RoutineHandle& handle) {
   for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].id == handle.id_) Kill(i);
+  // A routine in its first step is not listed yet.
+  for (Running& r : running_)
+    if (r.id == handle.id_) r.killed = true;
 }
 
 void RoutineScheduler::StopAllOwnedBy(const Component* owner) {
   for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].owner == owner && entries_[i].handle) Kill(i);
+  for (Running& r : running_)
+    if (r.owner == owner) r.killed = true;
 }
 
 void RoutineScheduler::Resume(bool endOfFrame) {
@@ -115,7 +120,7 @@ void RoutineScheduler::Resume(bool endOfFrame) {
   size_t n = entries_.size();
   for (size_t i = 0; i < n; ++i) {
     if (!entries_[i].handle) continue;
-    if (!Object::IsAlive(entries_[i].ownerId)) {
+    if (!OwnerAlive(entries_[i])) {
       Kill(i);
       continue;
     }

@@ -123,8 +123,12 @@ class RoutineScheduler {
   // whose first step runs at once). A routine stopped while running is destroyed once it suspends.
   struct Running {
     Routine::Handle handle;
+    uint64_t id;
+    const Component* owner;
     bool killed;
   };
+  // A routine without an owner lives until it ends or is stopped.
+  static bool OwnerAlive(const Entry& e) { return !e.owner || Object::IsAlive(e.ownerId); }
   std::vector<Running> running_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -23,7 +24,7 @@ void Scene::AddStaticReset(std::function<void()> reset) { StaticResets().push_ba
 
 Scene::Scene() : Scene(Project()) {}
 
-Scene::Scene(Project project) : project_(std::make_unique<Project>(std::move(project))) {
+Scene::Scene(Project project) : previous_(current_), project_(std::make_unique<Project>(std::move(project))) {
   current_ = this;
   Time::Reset();
   Application::Reset();
@@ -37,15 +38,33 @@ Scene::Scene(Project project) : project_(std::make_unique<Project>(std::move(pro
 
 Scene::~Scene() {
   tearingDown_ = true;
-  Scene* previous = current_;
+  Scene* outer = current_ == this ? previous_ : current_;
   current_ = this;
+  // OnDestroy hooks may make objects; sweep until nothing is left (a few passes at most).
+  for (int pass = 0; pass < 8; ++pass) {
+    bool destroyed = false;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      GameObject* go = objects_[i];
+      if (go && !go->invalidated() && !go->transform()->parent()) {
+        DestroyImmediate(go);
+        destroyed = true;
+      }
+    }
+    FlushGraveyard();
+    if (!destroyed) break;
+  }
   for (GameObject* go : objects_)
-    if (go && !go->transform()->parent() && !go->invalidated()) DestroyImmediate(go);
+    if (go && !go->invalidated()) {
+      Log::Error("scene teardown: \"{}\" was still being made by OnDestroy hooks; freed without its hooks", go->Path());
+      break;
+    }
+  for (GameObject* go : objects_)
+    if (go && !go->invalidated()) graveyard_.emplace_back(go);
   FlushGraveyard();
   routines_.reset();
   tweens_.reset();
   physics_.reset();
-  current_ = previous == this ? nullptr : previous;
+  current_ = outer;
 }
 
 void Scene::ReportException(Component* c, const char* hook, const char* what) {
@@ -55,6 +74,9 @@ void Scene::ReportException(Component* c, const char* hook, const char* what) {
 }
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
+  if (parent && (parent->gameObject()->invalidated() || parent->gameObject()->destroying_))
+    throw std::invalid_argument("cannot make " + name + " under " + parent->gameObject()->name() +
+                                ", which is being destroyed");
   auto* go = new GameObject(this, std::move(name));
   go->sceneIndex_ = objects_.size();
   objects_.push_back(go);
@@ -320,25 +342,30 @@ void Scene::DestroyComponent(Component* c) {
   if (!c || c->invalidated() || c == c->gameObject_->transform()) return;
   RunDestroyHooks(c);
   if (c->invalidated()) return;
-  GameObject* go = c->gameObject_;
   RemoveFromLists(c);
   c->Invalidate();
-  for (auto it = go->components_.begin(); it != go->components_.end(); ++it)
-    if (it->get() == c) {
-      componentGraveyard_.push_back(std::move(*it));
-      go->components_.erase(it);
-      break;
-    }
+  componentsToErase_.emplace_back(c->gameObject_, c);
 }
 
 void Scene::FlushGraveyard() {
   // Destructors of what is freed here may bury more; loop until empty.
-  while (!graveyard_.empty() || !componentGraveyard_.empty()) {
+  while (!graveyard_.empty() || !componentsToErase_.empty()) {
+    // Components first: their objects are alive or still in the graveyard.
+    auto erase = std::move(componentsToErase_);
+    componentsToErase_.clear();
+    std::vector<std::unique_ptr<Component>> dead;
+    for (auto [go, c] : erase) {
+      auto& list = go->components_;
+      for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == c) {
+          dead.push_back(std::move(*it));
+          list.erase(it);
+          break;
+        }
+    }
+    dead.clear();
     auto objs = std::move(graveyard_);
-    auto comps = std::move(componentGraveyard_);
     graveyard_.clear();
-    componentGraveyard_.clear();
-    comps.clear();
     objs.clear();
   }
 }

@@ -105,6 +105,7 @@ class Scene {
   void RunList(int which, F&& call);
 
   static inline Scene* current_ = nullptr;
+  Scene* previous_ = nullptr;  // current again once this scene is gone
   std::unique_ptr<Project> project_;
   bool tearingDown_ = false;
   std::vector<GameObject*> objects_;  // owned; creation order; null where destroyed until compaction
@@ -129,7 +130,9 @@ class Scene {
   // Destroyed objects and components wait here until the running stage is over, so code that
   // destroyed its own object can still return safely.
   std::vector<std::unique_ptr<GameObject>> graveyard_;
-  std::vector<std::unique_ptr<Component>> componentGraveyard_;
+  // Components destroyed on their own stay in their object's list until the stage is over, so
+  // loops over an object's components never shift under a hook.
+  std::vector<std::pair<GameObject*, Component*>> componentsToErase_;
 
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<TweenManager> tweens_;

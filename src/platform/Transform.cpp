@@ -150,6 +150,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   if (newParent && newParent->IsChildOf(this))
     throw std::invalid_argument("cannot parent " + gameObject()->name() + " under its own descendant");
+  if (newParent && (newParent->gameObject()->invalidated() || newParent->gameObject()->destroying_))
+    throw std::invalid_argument("cannot parent " + gameObject()->name() + " under " + newParent->gameObject()->name() +
+                                ", which is being destroyed");
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossyScale();
