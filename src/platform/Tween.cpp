@@ -321,6 +321,11 @@ void TweenManager::Advance(Data& d, float dt) {
   if (!Invoke(d, [&] { d.Apply(t); }) || !d.live) return;
   if (d.onUpdate && (!Invoke(d, d.onUpdate) || !d.live)) return;
   if (!done) return;
+  // The setter or update callback may have destroyed the linked object: then no completion.
+  if (d.linkLost()) {
+    End(d, false);
+    return;
+  }
   // Ended before its completion runs, so the completion can neither end it again nor see it live.
   Busy busy(*this);
   Retire(d);

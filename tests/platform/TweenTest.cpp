@@ -440,6 +440,21 @@ TEST_F(TweenTest, LinkedTweenDiesSilentlyWithItsObject) {
   }
 }
 
+TEST_F(TweenTest, LinkedTweenWhoseLastStepDestroysItsObjectDoesNotComplete) {
+  GameObject* go = Create("crate");
+  Value value;
+  int completes = 0;
+  FloatTo(value, 1.0f, 0.1f)
+      .SetLink(go)
+      .OnUpdate([&] {
+        if (value.v >= 1.0f) scene().DestroyImmediate(go);
+      })
+      .OnComplete([&] { ++completes; });
+  Tick(30);
+  EXPECT_FLOAT_EQ(value.v, 1.0f);
+  EXPECT_EQ(completes, 0);
+}
+
 // --- callbacks that change the tweens during the update -----------------------------------------
 
 TEST_F(TweenTest, UpdateCallbackKillsItsOwnTween) {
