@@ -1,6 +1,8 @@
 #include "platform/Project.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -69,6 +71,9 @@ Project Project::FromJsonText(std::string_view text, const std::string& source) 
   auto fail = [&](const std::string& where, const std::string& what) -> void {
     throw SceneDataError(source + ": " + where + ": " + what);
   };
+  auto isFloat = [](const json& v) {
+    return v.is_number() && std::fabs(v.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+  };
   if (!j.is_object()) fail("(root)", "expected an object");
   Project p;
   if (j.contains("layers")) {
@@ -85,7 +90,11 @@ Project Project::FromJsonText(std::string_view text, const std::string& source) 
       }
       if (idx < 0 || idx >= kLayerCount) fail("layers." + it.key(), "layer index must be 0..31");
       if (!it->is_string()) fail("layers." + it.key(), "expected a layer name");
-      p.layers[static_cast<size_t>(idx)] = it->get<std::string>();
+      const std::string name = it->get<std::string>();
+      // A name twice would make masks built from names miss one of the layers.
+      if (!name.empty() && p.NameToLayer(name) >= 0 && p.NameToLayer(name) != idx)
+        fail("layers." + it.key(), "the layer name \"" + name + "\" is already layer " + std::to_string(p.NameToLayer(name)));
+      p.layers[static_cast<size_t>(idx)] = name;
     }
   }
   for (const char* required : {"Default", "Ground", "Pullable"})
@@ -123,7 +132,7 @@ Project Project::FromJsonText(std::string_view text, const std::string& source) 
   }
   if (j.contains("gravity")) {
     const json& g = j["gravity"];
-    if (!g.is_array() || g.size() != 3 || !g[0].is_number() || !g[1].is_number() || !g[2].is_number())
+    if (!g.is_array() || g.size() != 3 || !isFloat(g[0]) || !isFloat(g[1]) || !isFloat(g[2]))
       fail("gravity", "expected [x, y, z]");
     p.gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
   }

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -14,7 +15,14 @@ ComponentRegistry& ComponentRegistry::Get() {
   return registry;
 }
 
-void ComponentRegistry::Add(ComponentType& type) { types_[type.name] = &type; }
+void ComponentRegistry::Add(ComponentType& type) {
+  auto [it, added] = types_.try_emplace(type.name, &type);
+  if (!added && it->second != &type) {
+    // Two classes under one scene-data name: which one loads would depend on link order.
+    std::fprintf(stderr, "component name \"%s\" is registered twice\n", type.name.c_str());
+    std::abort();
+  }
+}
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) const {
   auto it = types_.find(name);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <limits>
 #include <tuple>
 
@@ -19,14 +20,18 @@ std::string Got(const Json& j) {
   return "got " + s;
 }
 
-namespace {
+bool IsFloat(const Json& j) {
+  return j.is_number() && std::fabs(j.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
 
 bool Numbers(const Json& j, size_t n) {
   if (!j.is_array() || j.size() != n) return false;
   for (const Json& e : j)
-    if (!e.is_number()) return false;
+    if (!IsFloat(e)) return false;
   return true;
 }
+
+namespace {
 
 float F(const Json& j) { return j.get<float>(); }
 
@@ -117,6 +122,7 @@ void FieldCompiler::Visit(const char* name, int& v) {
 void FieldCompiler::Visit(const char* name, float& v) {
   Simple(name, v, [&](const Json& j, const std::string& path) {
     if (!j.is_number()) Fail(path, "expected a number, " + Got(j));
+    if (!IsFloat(j)) Fail(path, "number out of range, " + Got(j));
     return F(j);
   });
 }

@@ -75,5 +75,9 @@ class FieldCompiler final : public FieldVisitor {
 
 // "got 12" / "got \"big\"" for messages, shortened.
 std::string Got(const Json& j);
+// A JSON number that fits a float (1e39 does not: it would load as infinity).
+bool IsFloat(const Json& j);
+// An array of exactly n such numbers.
+bool Numbers(const Json& j, size_t n);
 
 }  // namespace cr::scenedata

@@ -64,13 +64,6 @@ void CheckKeys(const Json& j, std::initializer_list<const char*> known, const st
   }
 }
 
-bool Numbers(const Json& j, size_t n) {
-  if (!j.is_array() || j.size() != n) return false;
-  for (const Json& e : j)
-    if (!e.is_number()) return false;
-  return true;
-}
-
 Vec3 ToVec3(const Json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()}; }
 
 // What a component's fields see of the template being loaded.
@@ -148,18 +141,18 @@ void TemplateCompiler::ReadProps(Template::Node& n, const Json& j, const std::st
     n.active = it->get<bool>();
   }
   if (auto it = j.find("position"); it != j.end()) {
-    if (!Numbers(*it, 3)) Fail(where, "position: expected [x, y, z], " + scenedata::Got(*it));
+    if (!scenedata::Numbers(*it, 3)) Fail(where, "position: expected [x, y, z], " + scenedata::Got(*it));
     n.position = ToVec3(*it);
   }
   if (auto it = j.find("rotation"); it != j.end()) {
-    if (!Numbers(*it, 3)) Fail(where, "rotation: expected Euler degrees [x, y, z], " + scenedata::Got(*it));
+    if (!scenedata::Numbers(*it, 3)) Fail(where, "rotation: expected Euler degrees [x, y, z], " + scenedata::Got(*it));
     n.rotation = Quat::Euler(ToVec3(*it));
   }
   if (auto it = j.find("scale"); it != j.end()) {
-    if (it->is_number()) {
+    if (scenedata::IsFloat(*it)) {
       float s = it->get<float>();
       n.scale = {s, s, s};
-    } else if (Numbers(*it, 3)) {
+    } else if (scenedata::Numbers(*it, 3)) {
       n.scale = ToVec3(*it);
     } else {
       Fail(where, "scale: expected [x, y, z] or one number, " + scenedata::Got(*it));
