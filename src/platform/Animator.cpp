@@ -32,6 +32,15 @@ struct Reader {
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
     throw SceneDataError(source + ": " + where + ": " + what);
   }
+  // A misspelt key would otherwise fall back to a default without a word.
+  void OnlyKeys(const Json& obj, std::initializer_list<const char*> keys, const std::string& where) const {
+    if (!obj.is_object()) Fail(where, "expected an object");
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+      bool known = false;
+      for (const char* k : keys) known = known || it.key() == k;
+      if (!known) Fail(where, "unknown key \"" + it.key() + "\"");
+    }
+  }
   const Json& Need(const Json& obj, const char* key, const std::string& where) const {
     if (!obj.is_object()) Fail(where, "expected an object");
     auto it = obj.find(key);
@@ -144,6 +153,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
                                                                  const std::string& source) {
   Reader r{source};
   if (!json.is_object()) r.Fail("top level", "expected an object");
+  r.OnlyKeys(json, {"parameters", "states", "defaultState", "transitions"}, "top level");
   auto c = std::make_shared<AnimatorController>();
   c->name_ = name;
 
@@ -151,6 +161,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
   for (size_t i = 0; i < params.size(); ++i) {
     std::string where = Indexed("parameters", i);
     Parameter p;
+    r.OnlyKeys(params[i], {"name", "type", "default"}, where);
     p.name = r.String(r.Need(params[i], "name", where), where + ".name");
     p.type = ParseParameterType(r, r.String(r.Need(params[i], "type", where), where + ".type"), where + ".type");
     if (auto it = params[i].find("default"); it != params[i].end()) {
@@ -176,6 +187,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
     std::string where = Indexed("states", i);
     const Json& js = states[i];
     State s;
+    r.OnlyKeys(js, {"name", "length", "loop", "speed", "events", "behaviours"}, where);
     s.name = r.String(r.Need(js, "name", where), where + ".name");
     where += " (\"" + s.name + "\")";
     s.length = r.NumberOr(js, "length", 1.0f, where);
@@ -187,6 +199,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
     for (size_t k = 0; k < events.size(); ++k) {
       std::string ew = where + "." + Indexed("events", k);
       AnimationEvent e;
+      r.OnlyKeys(events[k], {"time", "method", "float", "vector"}, ew);
       e.time = r.Number(r.Need(events[k], "time", ew), ew + ".time");
       if (e.time < 0.0f || e.time > s.length) r.Fail(ew + ".time", "must lie within the state's length");
       e.method = r.String(r.Need(events[k], "method", ew), ew + ".method");
@@ -225,6 +238,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
     std::string where = Indexed("transitions", i);
     const Json& jt = transitions[i];
     Transition t;
+    r.OnlyKeys(jt, {"from", "to", "exitTime", "canTransitionToSelf", "conditions"}, where);
     std::string from = r.String(r.Need(jt, "from", where), where + ".from");
     if (from != "any") {
       t.from = c->FindState(from);
@@ -244,6 +258,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
     for (size_t k = 0; k < conds.size(); ++k) {
       std::string cw = where + "." + Indexed("conditions", k);
       Condition cond;
+      r.OnlyKeys(conds[k], {"parameter", "mode", "value"}, cw);
       std::string pname = r.String(r.Need(conds[k], "parameter", cw), cw + ".parameter");
       cond.parameter = c->FindParameter(pname);
       if (cond.parameter < 0) r.Fail(cw + ".parameter", "no parameter named \"" + pname + "\"");

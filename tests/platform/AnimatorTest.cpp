@@ -282,6 +282,10 @@ TEST(AnimatorControllerTest, BadControllersNameTheEntry) {
   } cases[] = {
       {R"([])", "top level: expected an object"},
       {R"({"states": []})", "at least one state"},
+      {R"({"states": [{"name": "A", "lenght": 3}]})", "states[0]: unknown key \"lenght\""},
+      {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "exitTime": 1, "condtions": []}]})",
+       "transitions[0]: unknown key \"condtions\""},
+      {R"({"states": [{"name": "A"}], "layers": []})", "top level: unknown key \"layers\""},
       {R"({"states": [{"length": 1}]})", "states[0]: missing \"name\""},
       {R"({"states": [{"name": "A", "length": -1}]})", "states[0] (\"A\").length: must not be negative"},
       {R"({"states": [{"name": "A"}, {"name": "A"}]})", "listed twice"},
