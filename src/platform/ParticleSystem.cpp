@@ -60,6 +60,8 @@ void ParticleSystem::Validate() const {
   for (size_t i = 0; i < bursts.size(); ++i) {
     std::string where = "bursts[" + std::to_string(i) + "]";
     Require(std::isfinite(bursts[i].time) && bursts[i].time >= 0.0f, where.c_str(), "time must not be negative");
+    // A burst at or past the end of the cycle would never fire.
+    Require(bursts[i].time < duration, where.c_str(), "time must be less than the duration");
     Require(bursts[i].count >= 0, where.c_str(), "count must not be negative");
   }
 }

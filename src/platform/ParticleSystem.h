@@ -96,7 +96,6 @@ class ParticleSystem : public Component {
   bool finished_ = false;  // a non-looping cycle ended by itself
   float time_ = 0.0f;
   float emitDebt_ = 0.0f;  // fraction of a particle owed by the rate
-  uint64_t burstsFired_ = 0;  // bit i: burst i fired in this cycle (bursts past 64 fire by time only)
   int64_t totalEmitted_ = 0;
   uint32_t rng_ = 0x9E3779B9u;
 };

@@ -203,6 +203,7 @@ TEST(ParticleSystemFields, BadValuesNameTheField) {
       {[](ParticleSystem& p) { p.maxParticles = 10000000; }, "maxParticles"},
       {[](ParticleSystem& p) { p.coneAngle = 200.0f; }, "coneAngle"},
       {[](ParticleSystem& p) { p.bursts = {{0, 1}, {0.1f, -3}}; }, "bursts[1]"},
+      {[](ParticleSystem& p) { p.bursts = {{p.duration, 5}}; }, "bursts[0]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
