@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/Project.h"
 #include "platform/Registry.h"
+#include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/Transform.h"
 
@@ -66,9 +67,18 @@ void ParticleSystem::Validate() const {
   }
 }
 
+namespace {
+// Counts systems woken in this scene: the same scene gives the same seeds, whatever ran before.
+uint32_t g_wokenInScene = 0;
+[[maybe_unused]] const bool kResetSeeds = [] {
+  Scene::AddStaticReset([] { g_wokenInScene = 0; });
+  return true;
+}();
+}  // namespace
+
 void ParticleSystem::Awake() {
-  // Seeded per object so two effects side by side do not move in lockstep.
-  rng_ = 0x9E3779B9u ^ (id().slot * 2654435761u);
+  // Seeded per system so two effects side by side do not move in lockstep.
+  rng_ = 0x9E3779B9u ^ (++g_wokenInScene * 2654435761u);
   if (rng_ == 0) rng_ = 1;
 }
 
