@@ -1,6 +1,8 @@
 #include "app/Sim.h"
 
 #include <cstdio>
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/Engine.h"
@@ -16,7 +18,28 @@ namespace cr::app {
 
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
+
+// FNV-1a over every object's name, activation and world placement, in creation order: two runs
+// that end with the same digest ended in the same state.
+uint64_t Digest(const Scene& scene) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t n) {
+    auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  for (const GameObject* go : scene.objects()) {
+    if (!go || go->invalidated()) continue;
+    mix(go->name().data(), go->name().size());
+    bool active = go->activeInHierarchy();
+    mix(&active, sizeof active);
+    Vec3 p = go->transform()->position();
+    Quat q = go->transform()->rotation();
+    mix(&p, sizeof p);
+    mix(&q, sizeof q);
+  }
+  return h;
 }
+}  // namespace
 
 int RunSim(const SimOptions& options) {
   Project project;
@@ -61,6 +84,7 @@ int RunSim(const SimOptions& options) {
   summary["fixedSteps"] = fixedSteps;
   summary["time"] = Time::time;
   summary["objects"] = scene.objectCount();
+  summary["digest"] = fmt::format("{:016x}", Digest(scene));
   summary["seed"] = options.seed ? nlohmann::ordered_json(*options.seed) : nlohmann::ordered_json(nullptr);
   std::printf("%s\n", summary.dump().c_str());
   return 0;

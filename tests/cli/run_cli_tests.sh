@@ -38,9 +38,11 @@ check "help"              0 "" "$bin" --help
 
 check "run" 0 "" "$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --seed 7 --frames 120
 if grep -q '"frames":120' "$tmp/out"; then pass=$((pass + 1)); else echo "FAIL summary: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
-cp "$tmp/out" "$tmp/first"
-"$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --seed 7 --frames 120 >"$tmp/second" 2>/dev/null
-if cmp -s "$tmp/first" "$tmp/second"; then pass=$((pass + 1)); else echo "FAIL same seed, different runs"; fail=$((fail + 1)); fi
+# Same seed, fresh data folders: the same run, down to the digest of every object's placement.
+"$bin" sim --assets "$src/assets" --data-dir "$tmp/d1" --seed 7 --frames 120 >"$tmp/first" 2>/dev/null
+"$bin" sim --assets "$src/assets" --data-dir "$tmp/d2" --seed 7 --frames 120 >"$tmp/second" 2>/dev/null
+if grep -q '"digest":"' "$tmp/first" && cmp -s "$tmp/first" "$tmp/second"; then pass=$((pass + 1)); else
+  echo "FAIL same seed, different runs: $(cat "$tmp/first") vs $(cat "$tmp/second")"; fail=$((fail + 1)); fi
 
 echo "$pass passed, $fail failed"
 [ "$fail" -eq 0 ]
