@@ -9,15 +9,22 @@ std::mt19937_64& Random::Engine() {
 
 void Random::InitState(uint64_t seed) { Engine().seed(seed); }
 
+namespace {
+// Uniform in [lo, lo + span) by the multiply-shift mapping of a 64-bit draw. Written out rather
+// than left to a library distribution so a seed gives the same draws with every standard library;
+// the bias for spans below 2^32 is under 2^-32.
+int64_t Below(std::mt19937_64& engine, int64_t lo, uint64_t span) {
+  unsigned __int128 wide = static_cast<unsigned __int128>(engine()) * span;
+  return lo + static_cast<int64_t>(static_cast<uint64_t>(wide >> 64));
+}
+}  // namespace
+
 int Random::Range(int minInclusive, int maxExclusive) {
   if (minInclusive == maxExclusive) return minInclusive;
   // A reversed range draws from (max, min], as the game's callers expect of such a draw.
-  if (maxExclusive < minInclusive) {
-    std::uniform_int_distribution<int> d(maxExclusive + 1, minInclusive);
-    return d(Engine());
-  }
-  std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
-  return d(Engine());
+  int64_t lo = maxExclusive < minInclusive ? int64_t{maxExclusive} + 1 : int64_t{minInclusive};
+  int64_t hi = maxExclusive < minInclusive ? int64_t{minInclusive} : int64_t{maxExclusive} - 1;
+  return static_cast<int>(Below(Engine(), lo, static_cast<uint64_t>(hi - lo + 1)));
 }
 
 float Random::value() {
