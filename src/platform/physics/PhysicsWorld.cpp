@@ -22,6 +22,9 @@ namespace {
 // query never falls back to the heap.
 constexpr int kManifoldPool = 16384;
 constexpr int kAlgorithmPool = 16384;
+// The mark a manifold carries while its pair touches. Bullet builds every manifold with 0 in this
+// field and never reads it again (only its serialiser does).
+constexpr int kTouchingMark = 0x70C4;
 // A body without solid colliders still needs a shape to carry its mass; it never collides.
 constexpr float kPlaceholderRadius = 0.25f;
 
@@ -94,21 +97,31 @@ uint64_t PairKey(uint32_t lo, uint32_t hi) { return (static_cast<uint64_t>(lo) <
 
 namespace physics {
 
-uint32_t& GenerationOf(uint32_t serial) {
-  static std::vector<uint32_t> generations(1, 0);
-  if (serial >= generations.size()) generations.resize(std::max<size_t>(serial + 1, generations.size() * 2), 0);
-  return generations[serial];
+namespace {
+std::vector<SerialGen>& Generations() {
+  static std::vector<SerialGen> generations(1);
+  return generations;
 }
+}  // namespace
+
+SerialGen& GenOf(uint32_t serial) { return Generations()[serial]; }
 
 bool PairRecord::Current() const {
-  return !dead && GenerationOf(static_cast<uint32_t>(key >> 32)) == genA &&
-         GenerationOf(static_cast<uint32_t>(key & 0xFFFFFFFFu)) == genB;
+  return !dead && GenOf(static_cast<uint32_t>(key >> 32)).life == genA.life &&
+         GenOf(static_cast<uint32_t>(key & 0xFFFFFFFFu)).life == genB.life;
+}
+
+bool PairRecord::Asleep() const {
+  return GenOf(static_cast<uint32_t>(key >> 32)).attach == genA.attach &&
+         GenOf(static_cast<uint32_t>(key & 0xFFFFFFFFu)).attach == genB.attach && !objA->isActive() &&
+         !objB->isActive();
 }
 
 ColliderState::ColliderState(Collider& c) : col(&c) {
   static uint32_t next = 0;
   serial = ++next;
-  GenerationOf(serial);  // make room now, not in a step
+  auto& g = Generations();
+  if (serial >= g.size()) g.resize(std::max<size_t>(serial + 1, g.size() * 2));  // room now, not in a step
   info.collider = this;
 }
 
@@ -122,9 +135,6 @@ BodyState::~BodyState() {
   if (world) world->UnregisterBody(*this);
 }
 
-Transform* BodyState::transform() const { return rb->transform(); }
-
-btCollisionShape* BodyState::coreShape() const { return body ? body->getCollisionShape() : nullptr; }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
@@ -163,8 +173,10 @@ PhysicsWorld::Impl::Impl(const Project& p)
   gCalculateCombinedFrictionCallback = &AverageFriction;
   gCalculateCombinedRestitutionCallback = &AverageBounciness;
   nodeStack.reserve(256);
-  for (auto* v : {&prevTriggers, &curTriggers}) v->reserve(64);
-  for (auto* v : {&prevContacts, &curContacts}) v->reserve(1024);
+  // Bullet grows its ray stack on first use; grow it now, not in a query.
+  for (int i = 0; i < broadphase.m_rayTestStacks.size(); ++i) broadphase.m_rayTestStacks[i].reserve(512);
+  for (auto* v : {&prevTriggers, &curTriggers, &scanTriggers, &newContacts}) v->reserve(256);
+  stillTouching.reserve(64);
   events.reserve(256);
   toClear.reserve(256);
 }
@@ -172,6 +184,7 @@ PhysicsWorld::Impl::Impl(const Project& p)
 PhysicsWorld::Impl::~Impl() {
   // Components outlive the world only if a scene is torn down oddly; cut them loose cleanly.
   destroying = true;
+  ++quietRemovals;
   for (auto& j : joints) DropJointFromBullet(*j);
   for (BodyState* b : std::vector<BodyState*>(dynamics)) UnregisterBody(*b);
   for (BodyState* b : std::vector<BodyState*>(kinematics)) UnregisterBody(*b);
@@ -189,7 +202,7 @@ btTransform PhysicsWorld::Impl::ObjectPose(const Transform& t) {
 }
 
 btTransform PhysicsWorld::Impl::ColliderPose(const ColliderState& c) const {
-  const Transform* t = c.col->transform();
+  const Transform* t = c.tr;
   return btTransform(ToBt(t->rotation()), ToBt(t->TransformPoint(c.col->center())));
 }
 
@@ -209,11 +222,13 @@ void PhysicsWorld::Impl::Queue(BodyState& b) {
 
 void PhysicsWorld::Impl::RegisterBody(BodyState& b) {
   b.world = this;
+  b.tr = b.rb->transform();
   b.registered = true;
   Queue(b);
 }
 
 void PhysicsWorld::Impl::UnregisterBody(BodyState& b) {
+  ++quietRemovals;
   b.registered = false;
   if (b.queued) {
     std::erase(pendingBodies, &b);
@@ -233,12 +248,14 @@ void PhysicsWorld::Impl::UnregisterBody(BodyState& b) {
   }
   b.joints.clear();
   b.world = nullptr;
+  --quietRemovals;
 }
 
 void PhysicsWorld::Impl::RegisterCollider(ColliderState& c) {
   c.world = this;
   c.registered = true;
   c.go = c.col->gameObject();
+  c.tr = c.col->transform();
   Queue(c);
 }
 
@@ -248,9 +265,11 @@ void PhysicsWorld::Impl::UnregisterCollider(ColliderState& c) {
     std::erase(pendingColliders, &c);
     c.queued = false;
   }
+  ++quietRemovals;
   Detach(c, true);
+  --quietRemovals;
   Depart(c);
-  ++GenerationOf(c.serial);  // whatever still remembers this collider now reads it as gone
+  ++GenOf(c.serial).life;  // whatever still remembers this collider now reads it as gone
   c.world = nullptr;
 }
 
@@ -445,6 +464,12 @@ void PhysicsWorld::Impl::ApplyMotion(BodyState& b) {
   body.setRestitution(m.bounciness);
 }
 
+void PhysicsWorld::Impl::SetSerials(BodyState& b) {
+  // One solid collider: its serial; a compound: 0, the part is found from the contact.
+  b.body->setUserIndex(b.solids.size() == 1 && !b.compound ? static_cast<int>(b.solids[0]->serial) : 0);
+  b.body->setUserIndex2(0);
+}
+
 void PhysicsWorld::Impl::AddCoreToBullet(BodyState& b) {
   bool solid = !b.solids.empty();
   int group = solid ? static_cast<int>(1u << b.layer) : 0;
@@ -454,6 +479,7 @@ void PhysicsWorld::Impl::AddCoreToBullet(BodyState& b) {
 }
 
 void PhysicsWorld::Impl::RemoveCoreFromBullet(BodyState& b) {
+  RememberTouching(b.body.get());
   world.removeRigidBody(b.body.get());
   b.inBullet = false;
 }
@@ -466,9 +492,9 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
   btCollisionShape* shape;
   b.childColliders = false;
   for (ColliderState* c : b.solids)
-    if (c->col->transform() != b.transform()) b.childColliders = true;
+    if (c->tr != b.transform()) b.childColliders = true;
   for (ColliderState* c : b.triggers)
-    if (c->col->transform() != b.transform()) b.childColliders = true;
+    if (c->tr != b.transform()) b.childColliders = true;
   if (b.solids.empty()) {
     shape = b.placeholder.get();
   } else if (b.solids.size() == 1 && IsIdentity(b.solids[0]->local)) {
@@ -484,6 +510,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
     shape = b.compound.get();
   }
   b.body->setCollisionShape(shape);
+  SetSerials(b);
   ApplyMotion(b);
   AddCoreToBullet(b);
   if (b.motion == Motion::Dynamic) b.body->activate(true);
@@ -494,14 +521,14 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
 // --- colliders ---------------------------------------------------------------------------------
 
 BodyState* PhysicsWorld::Impl::FindOwner(const ColliderState& c) const {
-  for (Transform* t = c.col->transform(); t; t = t->parent())
+  for (Transform* t = c.tr; t; t = t->parent())
     if (Rigidbody* r = RegisteredBodyOn(t->gameObject())) return &r->state();
   return nullptr;
 }
 
 void PhysicsWorld::Impl::BuildShape(ColliderState& c) {
   const Collider& col = *c.col;
-  Vec3 raw = col.transform()->lossyScale();
+  Vec3 raw = c.tr->lossyScale();
   Vec3 s = Abs(raw);
   ShapeDims d;
   d.kind = col.shape();
@@ -545,6 +572,8 @@ void PhysicsWorld::Impl::AddOwnObject(ColliderState& c) {
   btCollisionObject& o = *c.object;
   o.setCollisionShape(c.shape.get());
   o.setUserPointer(&c.info);
+  o.setUserIndex(static_cast<int>(c.serial));  // read by the pair scan without following pointers
+  o.setUserIndex2(c.trigger ? 1 : 0);
   int flags = c.owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o.setCollisionFlags(flags);
@@ -560,7 +589,26 @@ void PhysicsWorld::Impl::AddOwnObject(ColliderState& c) {
   o.forceActivationState(awake ? ACTIVE_TAG : ISLAND_SLEEPING);
 }
 
-void PhysicsWorld::Impl::RemoveOwnObject(ColliderState& c) { world.removeCollisionObject(c.object.get()); }
+void PhysicsWorld::Impl::RemoveOwnObject(ColliderState& c) {
+  RememberTouching(c.object.get());
+  world.removeCollisionObject(c.object.get());
+}
+
+void PhysicsWorld::Impl::RememberTouching(const btCollisionObject* o) {
+  if (quietRemovals > 0) return;
+  // Bullet keeps no list of an object's manifolds: this walks all of them, as its own removal does.
+  const int n = dispatcher.getNumManifolds();
+  btPersistentManifold** manifolds = dispatcher.getInternalManifoldPointer();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = manifolds[i];
+    if ((m->getBody0() != o && m->getBody1() != o) || m->m_companionIdA != kTouchingMark || m->getNumContacts() == 0)
+      continue;
+    const ColliderState* c0 = ColliderOf(InfoOf(m->getBody0()), m->getContactPoint(0).m_index0);
+    const ColliderState* c1 = ColliderOf(InfoOf(m->getBody1()), m->getContactPoint(0).m_index1);
+    if (c0 && c1)
+      stillTouching.push_back(PairKey(std::min(c0->serial, c1->serial), std::max(c0->serial, c1->serial)));
+  }
+}
 
 void PhysicsWorld::Impl::MoveOwnObject(ColliderState& c, const btTransform& pose) {
   c.object->setWorldTransform(pose);
@@ -575,7 +623,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& c, BodyState* owner) {
   c.owner = owner;
   c.info.body = owner;
   if (owner) {
-    if (c.col->transform() == owner->transform()) {
+    if (c.tr == owner->transform()) {
       // On the body's own object: only the scaled centre is in between.
       c.local.setIdentity();
       c.local.setOrigin(ToBt(Vec3::Scale(c.col->center(), c.scale)));
@@ -626,6 +674,7 @@ void PhysicsWorld::Impl::Detach(ColliderState& c, bool rebuildNow) {
   c.attached = false;
   c.owner = nullptr;
   c.info.body = nullptr;
+  ++GenOf(c.serial).attach;
 }
 
 void PhysicsWorld::Impl::SyncBodyTriggers(BodyState& b, bool active) {
@@ -754,8 +803,9 @@ void PhysicsWorld::Impl::Step(float dt) {
 
 void PhysicsWorld::Impl::WakeAround(const btVector3& lo, const btVector3& hi) {
   auto wake = [](btBroadphaseProxy* proxy) {
+    // Only dynamic bodies can be moved by what moved; waking anything else costs Bullet a tree move.
     btRigidBody* rb = btRigidBody::upcast(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (rb && !rb->isStaticObject() && !rb->isActive()) rb->activate(true);
+    if (rb && !rb->isStaticOrKinematicObject() && !rb->isActive()) rb->activate(true);
   };
   LeafVisitor<decltype(wake)> visitor(wake);
   btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
@@ -765,7 +815,7 @@ void PhysicsWorld::Impl::WakeAround(const btVector3& lo, const btVector3& hi) {
 void PhysicsWorld::Impl::SyncStatics() {
   for (size_t i = 0; i < statics.size(); ++i) {
     ColliderState& c = *statics[i];
-    Transform* t = c.col->transform();
+    Transform* t = c.tr;
     if (t->hasChanged) {
       toClear.push_back(t);
       if (FindOwner(c)) {
@@ -810,7 +860,7 @@ void PhysicsWorld::Impl::SyncStatics() {
 bool PhysicsWorld::Impl::CheckColliders(BodyState& b) {
   bool rebuild = false;
   auto check = [&](ColliderState* c) {
-    Transform* ct = c->col->transform();
+    Transform* ct = c->tr;
     bool own = ct == b.transform();
     if (!own) {
       if (!ct->hasChanged) return;
@@ -848,7 +898,7 @@ bool PhysicsWorld::Impl::CheckColliders(BodyState& b) {
     // Keep the old shapes alive until the body has let go of them.
     std::vector<std::unique_ptr<btCollisionShape>> old;
     for (ColliderState* c : b.solids)
-      if (c->col->transform()->lossyScale() != c->scale) {
+      if (c->tr->lossyScale() != c->scale) {
         old.push_back(std::move(c->shape));
         BuildShape(*c);
       }
@@ -1021,39 +1071,73 @@ ColliderState* PhysicsWorld::Impl::ColliderOf(const ProxyInfo* info, int childIn
 }
 
 void PhysicsWorld::Impl::CollectPairs() {
-  curTriggers.clear();
-  curContacts.clear();
+  scanTriggers.clear();
   const int n = dispatcher.getNumManifolds();
   btPersistentManifold** manifolds = dispatcher.getInternalManifoldPointer();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = manifolds[i];
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    // Bullet did not touch a pair of sleepers: it stays as the last step left it.
+    if (!o0->isActive() && !o1->isActive()) continue;
     const int points = m->getNumContacts();
-    if (points == 0) continue;
     bool touching = false;
     for (int p = 0; p < points && !touching; ++p) touching = m->getContactPoint(p).getDistance() < kTouchDistance;
-    if (!touching) continue;
-    const btManifoldPoint& first = m->getContactPoint(0);
-    ColliderState* c0 = ColliderOf(InfoOf(m->getBody0()), first.m_index0);
-    ColliderState* c1 = ColliderOf(InfoOf(m->getBody1()), first.m_index1);
-    if (!c0 || !c1 || c0 == c1) continue;
+    const bool trigger = (o0->getUserIndex2() | o1->getUserIndex2()) != 0;
+    if (!trigger) {
+      // A solid contact enters when its manifold starts touching.
+      bool was = m->m_companionIdA == kTouchingMark;
+      m->m_companionIdA = touching ? kTouchingMark : 0;
+      if (!touching || was) continue;
+    } else if (!touching) {
+      continue;
+    }
+    int s0 = o0->getUserIndex(), s1 = o1->getUserIndex();
+    if (s0 <= 0) {
+      const ColliderState* c = ColliderOf(InfoOf(o0), m->getContactPoint(0).m_index0);
+      s0 = c ? static_cast<int>(c->serial) : 0;
+    }
+    if (s1 <= 0) {
+      const ColliderState* c = ColliderOf(InfoOf(o1), m->getContactPoint(0).m_index1);
+      s1 = c ? static_cast<int>(c->serial) : 0;
+    }
+    if (s0 <= 0 || s1 <= 0 || s0 == s1) continue;
     PairRecord r;
-    r.aIsBody0 = c0->serial < c1->serial;
-    r.a = r.aIsBody0 ? c0 : c1;
-    r.b = r.aIsBody0 ? c1 : c0;
-    r.key = PairKey(r.a->serial, r.b->serial);
-    r.genA = GenerationOf(r.a->serial);
-    r.genB = GenerationOf(r.b->serial);
+    r.aIsBody0 = s0 < s1;
+    uint32_t lo = static_cast<uint32_t>(r.aIsBody0 ? s0 : s1), hi = static_cast<uint32_t>(r.aIsBody0 ? s1 : s0);
+    r.key = PairKey(lo, hi);
     r.manifold = m;
-    (c0->trigger || c1->trigger ? curTriggers : curContacts).push_back(r);
+    if (!trigger) {
+      if (std::find(stillTouching.begin(), stillTouching.end(), r.key) != stillTouching.end()) continue;
+      ResolveColliders(r);
+      if (r.a && r.b) newContacts.push_back(r);
+      continue;
+    }
+    r.genA = GenOf(lo);
+    r.genB = GenOf(hi);
+    r.objA = r.aIsBody0 ? o0 : o1;
+    r.objB = r.aIsBody0 ? o1 : o0;
+    r.trigger = true;
+    scanTriggers.push_back(r);
   }
-  auto byKey = [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; };
-  for (auto* v : {&curTriggers, &curContacts}) {
-    std::sort(v->begin(), v->end(), byKey);
-    v->erase(std::unique(v->begin(), v->end(), [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
-             v->end());
-  }
+  stillTouching.clear();
+  std::sort(scanTriggers.begin(), scanTriggers.end(), [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
+  scanTriggers.erase(std::unique(scanTriggers.begin(), scanTriggers.end(),
+                                 [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
+                     scanTriggers.end());
   MergeTriggers();
-  MergeContacts();
+  prevTriggers.swap(curTriggers);
+  // Trigger events first, then the collisions that began.
+  for (const PairRecord& r : newContacts) AddEnterEvent(r, false);
+  newContacts.clear();
+}
+
+void PhysicsWorld::Impl::ResolveColliders(PairRecord& r) const {
+  const btManifoldPoint& first = r.manifold->getContactPoint(0);
+  ColliderState* c0 = ColliderOf(InfoOf(r.manifold->getBody0()), first.m_index0);
+  ColliderState* c1 = ColliderOf(InfoOf(r.manifold->getBody1()), first.m_index1);
+  r.a = r.aIsBody0 ? c0 : c1;
+  r.b = r.aIsBody0 ? c1 : c0;
 }
 
 void PhysicsWorld::Impl::AddEnterEvent(const PairRecord& r, bool trigger) {
@@ -1081,17 +1165,27 @@ void PhysicsWorld::Impl::AddEnterEvent(const PairRecord& r, bool trigger) {
   }
 }
 
+// Last step's trigger pairs against this step's scan: pairs of sleepers carry over, new ones
+// enter, and pairs no longer seen exit.
 void PhysicsWorld::Impl::MergeTriggers() {
+  std::vector<PairRecord>& prev = prevTriggers;
+  std::vector<PairRecord>& scan = scanTriggers;
+  std::vector<PairRecord>& out = curTriggers;
+  out.clear();
   size_t i = 0, j = 0;
-  while (i < prevTriggers.size() || j < curTriggers.size()) {
-    if (i < prevTriggers.size() && !prevTriggers[i].Current()) {
+  while (i < prev.size() || j < scan.size()) {
+    if (i < prev.size() && !prev[i].Current()) {
       ++i;  // a collider left the world: its exit went out then
       continue;
     }
-    bool prevOnly = j >= curTriggers.size() || (i < prevTriggers.size() && prevTriggers[i].key < curTriggers[j].key);
-    bool curOnly = i >= prevTriggers.size() || (j < curTriggers.size() && curTriggers[j].key < prevTriggers[i].key);
-    if (prevOnly) {
-      PairRecord& r = prevTriggers[i++];
+    bool prevFirst = j >= scan.size() || (i < prev.size() && prev[i].key < scan[j].key);
+    bool scanFirst = i >= prev.size() || (j < scan.size() && scan[j].key < prev[i].key);
+    if (prevFirst) {
+      PairRecord& r = prev[i++];
+      if (r.Asleep()) {
+        out.push_back(r);
+        continue;
+      }
       --r.a->triggerPairs;
       --r.b->triggerPairs;
       PairEvent& ev = events.emplace_back();
@@ -1100,28 +1194,22 @@ void PhysicsWorld::Impl::MergeTriggers() {
       ev.serialB = r.b->serial;
       ev.a = Ref<Collider>(r.a->col);
       ev.b = Ref<Collider>(r.b->col);
-    } else if (curOnly) {
-      PairRecord& r = curTriggers[j++];
+    } else if (scanFirst) {
+      PairRecord& r = scan[j++];
+      ResolveColliders(r);
+      if (!r.a || !r.b) continue;
       ++r.a->triggerPairs;
       ++r.b->triggerPairs;
       AddEnterEvent(r, true);
+      out.push_back(r);
     } else {
+      PairRecord& r = scan[j++];
+      r.a = prev[i].a;
+      r.b = prev[i].b;
       ++i;
-      ++j;
+      out.push_back(r);
     }
   }
-  prevTriggers.swap(curTriggers);
-}
-
-void PhysicsWorld::Impl::MergeContacts() {
-  size_t i = 0, j = 0;
-  while (j < curContacts.size()) {
-    while (i < prevContacts.size() && (prevContacts[i].key < curContacts[j].key || !prevContacts[i].Current())) ++i;
-    bool continuing = i < prevContacts.size() && prevContacts[i].key == curContacts[j].key;
-    if (!continuing) AddEnterEvent(curContacts[j], false);
-    ++j;
-  }
-  prevContacts.swap(curContacts);
 }
 
 void PhysicsWorld::Impl::Depart(ColliderState& c) {
@@ -1305,7 +1393,7 @@ bool PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
     hit->distance = cb.m_closestHitFraction * length;
     hit->collider = c->col;
     hit->rigidbody = c->owner ? c->owner->rb : nullptr;
-    hit->transform = c->owner ? c->owner->rb->transform() : c->col->transform();
+    hit->transform = c->owner ? c->owner->rb->transform() : c->tr;
   }
   return true;
 }
@@ -1377,7 +1465,10 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
   s.staticColliders = static_cast<int>(impl_->statics.size());
   for (BodyState* b : impl_->dynamics)
     if (b->inBullet && b->body->isActive()) ++s.awakeBodies;
-  s.contactPairs = static_cast<int>(impl_->prevTriggers.size() + impl_->prevContacts.size());
+  s.contactPairs = static_cast<int>(impl_->prevTriggers.size());
+  const int n = impl_->dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i)
+    if (impl_->dispatcher.getManifoldByIndexInternal(i)->m_companionIdA == kTouchingMark) ++s.contactPairs;
   return s;
 }
 

@@ -67,6 +67,7 @@ struct ColliderState {
   ~ColliderState();
 
   Collider* col;
+  Transform* tr = nullptr;  // the collider's own transform, set when it registers
   PhysicsWorld::Impl* world = nullptr;  // set while registered
   uint32_t serial;
   bool registered = false;  // enabled and active: wants to be in the world
@@ -93,6 +94,7 @@ struct BodyState {
   ~BodyState();
 
   Rigidbody* rb;
+  Transform* tr = nullptr;  // the body's transform, set when it joins a world
   PhysicsWorld::Impl* world = nullptr;  // set while registered
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
@@ -118,8 +120,7 @@ struct BodyState {
   RagdollPuppet* puppet = nullptr;
   bool puppetDriven = false;  // an active puppet's bone: a moved transform is its pin target, not a teleport
 
-  Transform* transform() const;
-  btCollisionShape* coreShape() const;
+  Transform* transform() const { return tr; }
 };
 
 struct JointSpec {
@@ -144,19 +145,30 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
-// Registration generation per collider serial: bumped whenever a collider leaves the world, so a
-// pair remembered from before reads as gone (and a pointer in it is never followed).
-uint32_t& GenerationOf(uint32_t serial);
+// Generations per collider serial. `life` moves on when a collider leaves the world: a pair
+// remembered from before then reads as gone, and its pointers are never followed. `attach` moves on
+// whenever the collider leaves its Bullet object (it may be re-made elsewhere): a remembered Bullet
+// object pointer is followed only while it still matches.
+struct SerialGen {
+  uint32_t life = 0;
+  uint32_t attach = 0;
+};
+SerialGen& GenOf(uint32_t serial);
 
 struct PairRecord {
   uint64_t key = 0;  // (lower serial << 32) | higher serial
-  uint32_t genA = 0, genB = 0;
+  SerialGen genA, genB;
+  bool trigger = false;
   bool dead = false;   // a trigger pair whose collider left the world: forgotten, its exit sent
-  ColliderState* a = nullptr;  // the lower serial; followed only while its generation matches
-  ColliderState* b = nullptr;
-  btPersistentManifold* manifold = nullptr;  // during the step only
   bool aIsBody0 = true;
+  ColliderState* a = nullptr;  // the lower serial; resolved when the pair starts
+  ColliderState* b = nullptr;
+  const btCollisionObject* objA = nullptr;  // the Bullet objects the pair was seen on
+  const btCollisionObject* objB = nullptr;
+  btPersistentManifold* manifold = nullptr;  // during the step only
   bool Current() const;
+  // Both objects still the ones it was seen on, and both asleep: Bullet left the pair untouched.
+  bool Asleep() const;
 };
 
 struct PairEvent {
@@ -231,9 +243,15 @@ struct PhysicsWorld::Impl {
   btAlignedObjectArray<const btDbvtNode*> nodeStack;
   std::vector<physics::ColliderState*> scratchColliders;
 
-  // Touching pairs of the last step, sorted by key: triggers and solid contacts apart (the trigger
-  // list is short and is searched when a collider leaves).
-  std::vector<physics::PairRecord> prevTriggers, curTriggers, prevContacts, curContacts;
+  // Trigger pairs touching after the last step, sorted by key (a short list, searched when a
+  // collider leaves), and this step's scan of them on awake objects. Solid contacts need no list:
+  // each manifold carries its own "touching" mark.
+  std::vector<physics::PairRecord> prevTriggers, curTriggers, scanTriggers;
+  std::vector<physics::PairRecord> newContacts;  // solid pairs that began touching this step
+  // Solid pairs that were touching on an object we took out of Bullet to re-make it: the re-made
+  // contact is not a new one.
+  std::vector<uint64_t> stillTouching;
+  int quietRemovals = 0;  // >0 while objects leave for good: nothing to remember then
   std::vector<physics::PairEvent> events;
   std::vector<uint64_t> cancelled;
   int inFlight = -1;  // the event being handed out
@@ -274,7 +292,9 @@ struct PhysicsWorld::Impl {
   void WakeAround(const btVector3& lo, const btVector3& hi);
   void CollectPairs();
   void MergeTriggers();
-  void MergeContacts();
+  void RememberTouching(const btCollisionObject* o);
+  void ResolveColliders(physics::PairRecord& r) const;
+  void SetSerials(physics::BodyState& b);
   void AddEnterEvent(const physics::PairRecord& r, bool trigger);
   void WriteBack();
   void WriteBackBody(physics::BodyState& b);

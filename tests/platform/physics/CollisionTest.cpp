@@ -83,5 +83,33 @@ TEST_F(CollisionTest, RestingContactIsOneEnterAndPartsReportToTheBody) {
   EXPECT_NEAR(truck->transform()->position().y, 1.0f, 0.02f);
 }
 
+// The player grows with every step while it runs along a wall: its shape is re-made each time, and
+// that is still the same contact, not a new hit on every step.
+TEST_F(CollisionTest, ReshapingATouchingBodyIsNoNewContact) {
+  Ground();
+  GameObject* player = Box("Player", {0, 0.5f, 0});
+  Rigidbody* rb = Body(player);
+  ContactLog* log = Log(player);
+  RunSeconds(0.5f);
+  ASSERT_EQ(log->events, Events{"Hit:Ground"});
+  for (int i = 0; i < 30; ++i) {
+    Vec3 s = player->transform()->localScale() * 1.01f;
+    player->transform()->SetLocalScale(s);
+    Step();
+  }
+  rb->SetMass(5);
+  rb->SetUseGravity(false);
+  rb->SetUseGravity(true);
+  Steps(5);
+  EXPECT_EQ(log->events, Events{"Hit:Ground"});
+  EXPECT_GT(player->transform()->position().y, 0.6f);  // it did grow
+  // Kinematic for a step: a kinematic body never touches a static one, so that contact ended.
+  rb->SetIsKinematic(true);
+  Step();
+  rb->SetIsKinematic(false);
+  Steps(5);
+  EXPECT_EQ(log->events, (Events{"Hit:Ground", "Hit:Ground"}));
+}
+
 }  // namespace
 }  // namespace cr::test
