@@ -38,13 +38,14 @@ constexpr int kMovingKinematics = 20;
 constexpr int kRays = 100;
 constexpr int kOverlaps = 2;
 constexpr int kSteps = 300;
-constexpr int kSeeds = 3;  // piles settle chaotically: each figure spans three cities
+constexpr int kSeeds = 5;  // piles settle chaotically: each figure spans five cities
 constexpr float kDt = 0.02f;
 constexpr float kStreetLength = 400.0f;
 
-// Bullet's allocations go through here too, so that the counts cover the library.
+// Bullet allocates through its own hook, counted apart from operator new (our code and the STL).
+long long g_bulletAllocs = 0;
 void* CountedAlloc(size_t n) {
-  if (bench::g_countAllocs) ++bench::g_allocs;
+  if (bench::g_countAllocs) ++g_bulletAllocs;
   return std::malloc(n);
 }
 void CountedFree(void* p) { std::free(p); }
@@ -267,47 +268,49 @@ struct Figures {
 };
 std::map<std::pair<std::string, int>, Figures> g_figures;
 
+// Steps one world through the whole run, one timing per step (the step and its queries).
 template <class World>
-void RunCity(benchmark::State& state, const char* name) {
-  const int n = static_cast<int>(state.range(0));
-  std::unique_ptr<City> city;
-  std::unique_ptr<World> world;
-  std::vector<double> ms;
-  ms.reserve(kSteps * kSeeds);
-  int step = 0, seed = 0;
+void RunCity(const City& city, std::vector<double>& ms) {
+  World world(city);
   long long sink = 0;
-  for (auto _ : state) {
-    if (step == 0) {
-      world.reset();
-      city = std::make_unique<City>(MakeCity(n, 12345u + 977u * static_cast<uint32_t>(seed++)));
-      world = std::make_unique<World>(*city);
-    }
+  for (int step = 0; step < kSteps; ++step) {
     auto t0 = std::chrono::steady_clock::now();
-    world->Step(step);
-    sink += world->Queries(*city, step);
+    world.Step(step);
+    sink += world.Queries(city, step);
     auto t1 = std::chrono::steady_clock::now();
-    double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    ms.push_back(seconds * 1000.0);
-    step = (step + 1) % kSteps;
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
   benchmark::DoNotOptimize(sink);
-  std::vector<double> sorted = ms;
-  std::sort(sorted.begin(), sorted.end());
-  Figures f;
-  f.median = sorted[sorted.size() / 2];
-  f.p90 = sorted[sorted.size() * 9 / 10];
-  for (double v : ms) f.mean += v / static_cast<double>(ms.size());
-  g_figures[{name, n}] = f;
-  state.counters["median_ms"] = f.median;
-  state.counters["p90_ms"] = f.p90;
 }
 
-void BM_CityOurs(benchmark::State& state) { RunCity<OurWorld>(state, "ours"); }
-void BM_CityBare(benchmark::State& state) { RunCity<BareWorld>(state, "bare"); }
+Figures Summarise(std::vector<double> ms) {
+  Figures f;
+  for (double v : ms) f.mean += v / static_cast<double>(ms.size());
+  std::sort(ms.begin(), ms.end());
+  f.median = ms[ms.size() / 2];
+  f.p90 = ms[ms.size() * 9 / 10];
+  return f;
+}
 
-BENCHMARK(BM_CityBare)->Arg(300)->Arg(750)->Arg(1500)->Iterations(kSteps * kSeeds)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CityOurs)->Arg(300)->Arg(750)->Arg(1500)->Iterations(kSteps * kSeeds)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Bare Bullet and our layer take turns on each city, so that a busy machine weighs on both alike.
+void BM_City(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> bare, ours;
+  for (auto _ : state) {
+    for (int seed = 0; seed < kSeeds; ++seed) {
+      City city = MakeCity(n, 12345u + 977u * static_cast<uint32_t>(seed));
+      RunCity<BareWorld>(city, bare);
+      RunCity<OurWorld>(city, ours);
+    }
+  }
+  Figures b = Summarise(bare), o = Summarise(ours);
+  g_figures[{"bare", n}] = b;
+  g_figures[{"ours", n}] = o;
+  state.counters["bare_median_ms"] = b.median;
+  state.counters["ours_median_ms"] = o.median;
+  state.counters["ratio"] = o.median / b.median;
+}
+BENCHMARK(BM_City)->Arg(300)->Arg(750)->Arg(1500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Queries and settled steps must not touch the heap: counted over 100 steps after the city settled,
 // for our layer and for bare Bullet (whose broadphase moves a proxy between its two trees, with a
@@ -321,25 +324,30 @@ void CountAllocations(benchmark::State& state, const char* name) {
     world.Step(s);
     world.Queries(city, s % 100);
   }
-  long long queryAllocs = 0, stepAllocs = 0;
+  long long queryNew = 0, queryBullet = 0, stepNew = 0, stepBullet = 0;
   int step = 0;
   for (auto _ : state) {
+    g_bulletAllocs = 0;
     {
       bench::AllocScope scope;
       world.Step(settle + step);
-      stepAllocs += scope.count();
+      stepNew += scope.count();
     }
+    stepBullet += g_bulletAllocs;
+    g_bulletAllocs = 0;
     {
       bench::AllocScope scope;
       benchmark::DoNotOptimize(world.Queries(city, step % 100));
-      queryAllocs += scope.count();
+      queryNew += scope.count();
     }
+    queryBullet += g_bulletAllocs;
     ++step;
   }
-  state.counters["query_allocs"] = static_cast<double>(queryAllocs);
-  state.counters["step_allocs"] = static_cast<double>(stepAllocs);
-  std::printf("%s, settled %d steps: %lld allocations in %d steps, %lld in %d rays + %d sphere queries\n", name, settle,
-              stepAllocs, step, queryAllocs, step * kRays, step * kOverlaps);
+  state.counters["query_allocs"] = static_cast<double>(queryNew + queryBullet);
+  state.counters["step_new"] = static_cast<double>(stepNew);
+  state.counters["step_bullet"] = static_cast<double>(stepBullet);
+  std::printf("%s, settled %4d steps: %d steps: %lld new + %lld in Bullet; %d rays + %d sphere queries: %lld new + %lld in Bullet\n",
+              name, settle, step, stepNew, stepBullet, step * kRays, step * kOverlaps, queryNew, queryBullet);
 }
 void BM_AllocationsOurs(benchmark::State& state) { CountAllocations<OurWorld>(state, "ours"); }
 void BM_AllocationsBare(benchmark::State& state) { CountAllocations<BareWorld>(state, "bare"); }

@@ -785,7 +785,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   Flush();
   SyncStatics();
   SyncKinematics();
-  SyncDynamics(dt);
+  SyncDynamics();
   for (Transform* t : toClear) t->hasChanged = false;
   toClear.clear();
   if (!toReattach.empty()) {
@@ -967,7 +967,7 @@ void PhysicsWorld::Impl::Teleport(BodyState& b) {
   SyncBodyTriggers(b, true);
 }
 
-void PhysicsWorld::Impl::SyncDynamics(float /*dt*/) {
+void PhysicsWorld::Impl::SyncDynamics() {
   for (size_t i = 0; i < dynamics.size(); ++i) {
     BodyState& b = *dynamics[i];
     Transform* t = b.transform();

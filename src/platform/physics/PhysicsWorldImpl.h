@@ -286,7 +286,7 @@ struct PhysicsWorld::Impl {
 
   void SyncStatics();
   void SyncKinematics();
-  void SyncDynamics(float dt);
+  void SyncDynamics();
   bool CheckColliders(physics::BodyState& b);
   void Teleport(physics::BodyState& b);
   void WakeAround(const btVector3& lo, const btVector3& hi);
