@@ -1290,8 +1290,9 @@ void PhysicsWorld::Impl::Deliver(PairEvent::Type type, const PairEvent* ev, bool
     if (!go || !go->activeInHierarchy()) continue;
     Scene* scene = go->scene();
     // Index loop: a handler may add components; stop if it destroys the object or the other side.
-    for (size_t k = 0; k < go->components().size(); ++k) {
-      if (!go || !otherRef) return;
+    for (size_t k = 0;; ++k) {
+      if (!go || !otherRef) return;  // before anything reads the object
+      if (k >= go->components().size()) break;
       Component* comp = go->components()[k].get();
       switch (type) {
         case PairEvent::Type::TriggerEnter:
