@@ -270,7 +270,8 @@ void PhysicsWorld::Impl::UnregisterCollider(ColliderState& c) {
   --quietRemovals;
   Depart(c);
   ++GenOf(c.serial).life;  // whatever still remembers this collider now reads it as gone
-  c.world = nullptr;
+  // The survivor's exit handler may have switched the collider back on: it is queued again then.
+  if (!c.registered) c.world = nullptr;
 }
 
 void PhysicsWorld::Impl::BodySettingsChanged(BodyState& b) {

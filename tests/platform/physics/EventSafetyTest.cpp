@@ -24,5 +24,31 @@ TEST_F(EventSafety, HandlerDestroyingItsOwnObjectAtOnce) {
   EXPECT_EQ(ground->events, Events{"Hit:Crate"});
 }
 
+class ReEnableOnExit final : public Component {
+ public:
+  void OnTriggerExit(Collider* other) override { other->SetEnabled(true); }
+};
+
+// The zone hears the exit while the mover's collider is being switched off, and switches it back
+// on: the collider must stay in the world, so that it enters again and can be destroyed safely.
+TEST_F(EventSafety, ExitHandlerReEnablingTheLeaver) {
+  GameObject* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  zone->AddComponent<ReEnableOnExit>();
+  ContactLog* log = Log(zone);
+  GameObject* mover = Box("Mover", {0, 0, 0});
+  Body(mover, 1, true);
+  TickStep();
+  ASSERT_EQ(log->events, Events{"Enter:Mover"});
+  mover->GetComponent<BoxCollider>()->SetEnabled(false);
+  EXPECT_TRUE(mover->GetComponent<BoxCollider>()->enabled());
+  TickStep();
+  EXPECT_EQ(log->events, (Events{"Enter:Mover", "Exit:Mover", "Enter:Mover"}));
+  scene().DestroyImmediate(mover);
+  TickStep();
+  TickStep();
+  EXPECT_EQ(log->events, (Events{"Enter:Mover", "Exit:Mover", "Enter:Mover", "Exit:Mover"}));
+}
+
 }  // namespace
 }  // namespace cr::test
