@@ -1295,6 +1295,7 @@ void PhysicsWorld::Impl::Deliver(PairEvent::Type type, const PairEvent* ev, bool
       if (!go || !otherRef) return;  // before anything reads the object
       if (k >= go->components().size()) break;
       Component* comp = go->components()[k].get();
+      if (comp->invalidated()) continue;  // removed earlier in this dispatch, still listed until the stage ends
       switch (type) {
         case PairEvent::Type::TriggerEnter:
           scene->SafeCall(comp, "OnTriggerEnter", [&] { comp->OnTriggerEnter(other); });

@@ -50,5 +50,32 @@ TEST_F(EventSafety, ExitHandlerReEnablingTheLeaver) {
   EXPECT_EQ(log->events, (Events{"Enter:Mover", "Exit:Mover", "Enter:Mover", "Exit:Mover"}));
 }
 
+class RemoveSelfOnEnter final : public Component {
+ public:
+  int calls = 0;
+  void OnTriggerEnter(Collider*) override {
+    ++calls;
+    scene()->DestroyComponent(this);
+  }
+};
+
+// Two entries in one step: the component removed by the first must not hear the second.
+TEST_F(EventSafety, RemovedComponentHearsNoMoreInTheSameDispatch) {
+  GameObject* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  auto* once = zone->AddComponent<RemoveSelfOnEnter>();
+  ContactLog* log = Log(zone);
+  GameObject* a = Box("A", {-5, 0, 0});
+  Body(a, 1, true);
+  GameObject* b = Box("B", {5, 0, 0});
+  Body(b, 1, true);
+  Step();
+  a->transform()->SetPosition({0.3f, 0, 0});
+  b->transform()->SetPosition({-0.3f, 0, 0});
+  Step();  // outside the frame loop: the removed component is not freed yet
+  EXPECT_EQ(once->calls, 1);
+  EXPECT_EQ(log->events, (Events{"Enter:A", "Enter:B"}));
+}
+
 }  // namespace
 }  // namespace cr::test
