@@ -1230,11 +1230,11 @@ void PhysicsWorld::Impl::Depart(ColliderState& c) {
       cancelled.push_back(PairKey(ev.serialA, ev.serialB));
     }
   }
-  // The event being handed out right now: if its first side leaves before the second heard of the
-  // entry, the second side hears neither the entry nor an exit.
+  // The event being handed out right now: if its first side leaves before the second side is told
+  // of the entry, the second side hears neither the entry nor an exit.
   if (inFlight >= 0) {
     PairEvent& ev = events[static_cast<size_t>(inFlight)];
-    if (ev.serialA == c.serial && ev.type != PairEvent::Type::TriggerExit) {
+    if (ev.serialA == c.serial && ev.type != PairEvent::Type::TriggerExit && !inFlightSecond) {
       ev.skipSecond = true;
       cancelled.push_back(PairKey(ev.serialA, ev.serialB));
     }
@@ -1322,8 +1322,10 @@ void PhysicsWorld::Impl::DispatchEvents() {
     if (a && b) Deliver(type, &events[i], true, a, b);
     a = events[i].a.get();
     b = events[i].b.get();
+    inFlightSecond = true;  // from here the second side has heard it: leaving now needs an exit
     if (a && b && !events[i].skipSecond) Deliver(type, &events[i], false, b, a);
     inFlight = -1;
+    inFlightSecond = false;
   }
   events.clear();
 }

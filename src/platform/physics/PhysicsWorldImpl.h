@@ -255,6 +255,7 @@ struct PhysicsWorld::Impl {
   std::vector<physics::PairEvent> events;
   std::vector<uint64_t> cancelled;
   int inFlight = -1;  // the event being handed out
+  bool inFlightSecond = false;  // its second side is being told
 
  private:
   uint32_t FilterMask(int layer) const;

@@ -77,5 +77,47 @@ TEST_F(EventSafety, RemovedComponentHearsNoMoreInTheSameDispatch) {
   EXPECT_EQ(log->events, (Events{"Enter:A", "Enter:B"}));
 }
 
+class DeactivateOtherOnEnter final : public Component {
+ public:
+  void OnTriggerEnter(Collider* other) override { other->gameObject()->SetActive(false); }
+};
+
+// Who hears what when one side of an entry switches the other off while the entry is handed out.
+// The wall is made first, so it is told first.
+struct SwitchOffCase {
+  const char* name;
+  bool wallSwitchesZoneOff;  // else the zone, told second, switches the wall off
+  Events zoneHears;
+  Events wallHears;
+};
+
+class EntrySwitchOff : public EventSafety, public ::testing::WithParamInterface<SwitchOffCase> {};
+
+TEST_P(EntrySwitchOff, EachSideThatHeardTheEntryHearsTheExit) {
+  const SwitchOffCase& tc = GetParam();
+  GameObject* wall = Box("Wall", {-5, 0, 0});
+  Body(wall, 1, true);
+  GameObject* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  ContactLog* wallLog = Log(wall);
+  ContactLog* zoneLog = Log(zone);
+  (tc.wallSwitchesZoneOff ? wall : zone)->AddComponent<DeactivateOtherOnEnter>();
+  Step();
+  wall->transform()->SetPosition({0, 0, 0});
+  Step();
+  Step();
+  EXPECT_EQ(zoneLog->events, tc.zoneHears);
+  EXPECT_EQ(wallLog->events, tc.wallHears);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntrySwitchOff,
+    ::testing::Values(
+        // The zone is gone before it is told: it hears nothing, the wall hears the exit.
+        SwitchOffCase{"FirstSwitchesSecondOff", true, {}, {"Enter:Zone", "Exit:Zone"}},
+        // The zone heard the entry: it hears the wall leave.
+        SwitchOffCase{"SecondSwitchesFirstOff", false, {"Enter:Wall", "Exit:Wall"}, {"Enter:Zone"}}),
+    [](const ::testing::TestParamInfo<SwitchOffCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace cr::test
