@@ -293,6 +293,20 @@ void PhysicsWorld::Impl::BodySettingsChanged(BodyState& b) {
       b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
       b.body->setLinearVelocity(btVector3(0, 0, 0));
       b.body->setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+      // The speed Bullet measured from the last transform moves is not the body's own: a piece
+      // of a moving building let go of starts at rest where its transform is.
+      btTransform pose = ObjectPose(*b.transform());
+      if (IsFinite(pose)) {
+        b.body->setWorldTransform(pose);
+        b.body->setInterpolationWorldTransform(pose);
+      }
+      const btVector3 zero(0, 0, 0);
+      b.body->setLinearVelocity(zero);
+      b.body->setAngularVelocity(zero);
+      b.body->setInterpolationLinearVelocity(zero);
+      b.body->setInterpolationAngularVelocity(zero);
+      b.body->clearForces();
     }
     nestedDirty = true;
     // The pair filter looks at the motion: let the triggers find their pairs again.

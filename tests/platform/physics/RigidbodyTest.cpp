@@ -193,6 +193,25 @@ TEST_F(RigidbodyTest, RestingBodiesSleepAndWakeWhenPushed) {
   EXPECT_GT(go->transform()->position().z, 0.0f);
 }
 
+// A piece of a moving building let go of: it starts at rest where its transform last put it,
+// not with the speed of the moves that carried it.
+TEST_F(RigidbodyTest, KinematicMadeDynamicStartsAtRestAtItsTransform) {
+  GameObject* go = Box("Piece", {0, 5, 0});
+  Rigidbody* rb = Body(go, 1, true);
+  rb->SetUseGravity(false);
+  Step();
+  for (int i = 1; i <= 5; ++i) {
+    go->transform()->SetPosition({0.1f * static_cast<float>(i), 5, 0});
+    Step();
+  }
+  go->transform()->SetPosition({0.6f, 5, 0});  // moved once more, not stepped yet
+  rb->SetIsKinematic(false);
+  EXPECT_EQ(rb->velocity(), Vec3::zero());
+  Steps(10);
+  EXPECT_NEAR(go->transform()->position().x, 0.6f, 1e-4f);
+  EXPECT_NEAR(rb->velocity().magnitude(), 0.0f, 1e-4f);
+}
+
 // A sleeping crate on a building that sinks wakes up and goes down with it.
 TEST_F(RigidbodyTest, MovingStaticWakesWhatRestsOnIt) {
   GameObject* roof = Box("Roof", {0, -0.5f, 0}, {4, 1, 4});
