@@ -816,11 +816,17 @@ void PhysicsWorld::Impl::Step(float dt) {
   WriteBack();
 }
 
-void PhysicsWorld::Impl::WakeAround(const btVector3& lo, const btVector3& hi) {
-  auto wake = [](btBroadphaseProxy* proxy) {
-    // Only dynamic bodies can be moved by what moved; waking anything else costs Bullet a tree move.
-    btRigidBody* rb = btRigidBody::upcast(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (rb && !rb->isStaticOrKinematicObject() && !rb->isActive()) rb->activate(true);
+void PhysicsWorld::Impl::WakeAround(const btVector3& lo, const btVector3& hi, bool kinematicsToo) {
+  auto wake = [kinematicsToo](btBroadphaseProxy* proxy) {
+    // Dynamic bodies can be moved by what moved. A static trigger sleeps for good, so it meets a
+    // sleeping kinematic body (or one's trigger) only if that wakes. Waking anything else costs
+    // Bullet a tree move.
+    const ProxyInfo* info = InfoOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    if (!info) return;
+    const BodyState* b = info->body;
+    if (!b || !b->inBullet || b->body->isActive()) return;
+    if (b->motion == Motion::Dynamic) b->body->activate(true);
+    else if (kinematicsToo) b->body->activate(true);  // its triggers follow in SyncKinematics
   };
   LeafVisitor<decltype(wake)> visitor(wake);
   btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
@@ -859,7 +865,7 @@ void PhysicsWorld::Impl::SyncStatics() {
         MoveOwnObject(c, pose);
         lo.setMin(h->m_aabbMin);
         hi.setMax(h->m_aabbMax);
-        WakeAround(lo, hi);
+        WakeAround(lo, hi, c.trigger);
       }
     }
     if (c.go->layer() != c.layer) {
@@ -867,7 +873,7 @@ void PhysicsWorld::Impl::SyncStatics() {
       RemoveOwnObject(c);
       AddOwnObject(c);
       btBroadphaseProxy* h = c.object->getBroadphaseHandle();
-      WakeAround(h->m_aabbMin, h->m_aabbMax);
+      WakeAround(h->m_aabbMin, h->m_aabbMax, c.trigger);
     }
   }
 }

@@ -290,7 +290,7 @@ struct PhysicsWorld::Impl {
   void SyncDynamics();
   bool CheckColliders(physics::BodyState& b);
   void Teleport(physics::BodyState& b);
-  void WakeAround(const btVector3& lo, const btVector3& hi);
+  void WakeAround(const btVector3& lo, const btVector3& hi, bool kinematicsToo = false);
   void CollectPairs();
   void MergeTriggers();
   void RememberTouching(const btCollisionObject* o);

@@ -207,5 +207,26 @@ TEST_F(TriggerTest, TurningSolidInsideEndsTheTriggerContact) {
   EXPECT_EQ(playerLog->events, (Events{"Enter:Zone", "Exit:Zone", "Hit:Zone"}));
 }
 
+// A trigger zone without a body sweeps over a kinematic mover that has fallen asleep: a solid one
+// and one that is a trigger itself (body triggers sleep with their body).
+class MovingZoneTest : public TriggerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MovingZoneTest, SweepsOverASleepingKinematicBody) {
+  mover->GetComponent<BoxCollider>()->SetIsTrigger(GetParam());
+  RunSeconds(3.0f);
+  ASSERT_TRUE(moverBody->IsSleeping());
+  for (int x = 0; x >= -10; --x) {
+    zone->transform()->SetPosition({static_cast<float>(x), 0, 0});
+    TickStep();
+  }
+  EXPECT_EQ(zoneLog->events, (Events{"Enter:Mover", "Exit:Mover"}));
+  EXPECT_EQ(moverLog->events, (Events{"Enter:Zone", "Exit:Zone"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(MoverKinds, MovingZoneTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "TriggerMover" : "SolidMover");
+                         });
+
 }  // namespace
 }  // namespace cr::test
