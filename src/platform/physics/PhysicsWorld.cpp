@@ -849,6 +849,7 @@ void PhysicsWorld::Impl::SyncStatics() {
         old = std::move(c.shape);
         BuildShape(c);
         c.object->setCollisionShape(c.shape.get());
+        RememberTouching(c.object.get());  // what rests on it keeps touching: no second enter
         broadphase.getOverlappingPairCache()->cleanProxyFromPairs(c.object->getBroadphaseHandle(), &dispatcher);
       }
       btTransform pose = ColliderPose(c);

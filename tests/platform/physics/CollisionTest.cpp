@@ -85,6 +85,21 @@ TEST_F(CollisionTest, RestingContactIsOneEnterAndPartsReportToTheBody) {
 
 // The player grows with every step while it runs along a wall: its shape is re-made each time, and
 // that is still the same contact, not a new hit on every step.
+// A floor that grows under a resting crate: still the one contact.
+TEST_F(CollisionTest, RescalingAStaticUnderARestingBodyIsNoNewContact) {
+  GameObject* ground = Ground();
+  GameObject* crate = Box("Crate", {0, 0.5f, 0});
+  Body(crate);
+  ContactLog* log = Log(crate);
+  RunSeconds(0.5f);
+  ASSERT_EQ(log->events, Events{"Hit:Ground"});
+  for (int i = 1; i <= 5; ++i) {
+    ground->transform()->SetLocalScale({1.0f + 0.01f * static_cast<float>(i), 1, 1});
+    TickStep();
+  }
+  EXPECT_EQ(log->events, Events{"Hit:Ground"});
+}
+
 TEST_F(CollisionTest, ReshapingATouchingBodyIsNoNewContact) {
   Ground();
   GameObject* player = Box("Player", {0, 0.5f, 0});
