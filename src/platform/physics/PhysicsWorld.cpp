@@ -843,7 +843,18 @@ void PhysicsWorld::Impl::SyncStatics() {
         toReattach.push_back(&c);  // moved under a body
         continue;
       }
-      bool resized = t->lossyScale() != c.scale;
+      // Check first: a shape built from a non-finite scale would stop colliding.
+      Vec3 scale = t->lossyScale();
+      btTransform pose = ColliderPose(c);
+      if (!scale.IsFinite() || !IsFinite(pose)) {
+        if (!c.reportedNonFinite) {
+          c.reportedNonFinite = true;
+          Log::Error("collider on \"{}\": its {} is not finite; the collider keeps its last shape and place",
+                     c.go->Path(), scale.IsFinite() ? "position or rotation" : "scale");
+        }
+        continue;
+      }
+      bool resized = scale != c.scale;
       std::unique_ptr<btCollisionShape> old;
       if (resized) {
         old = std::move(c.shape);
@@ -851,14 +862,6 @@ void PhysicsWorld::Impl::SyncStatics() {
         c.object->setCollisionShape(c.shape.get());
         RememberTouching(c.object.get());  // what rests on it keeps touching: no second enter
         broadphase.getOverlappingPairCache()->cleanProxyFromPairs(c.object->getBroadphaseHandle(), &dispatcher);
-      }
-      btTransform pose = ColliderPose(c);
-      if (!IsFinite(pose)) {
-        if (!c.reportedNonFinite) {
-          c.reportedNonFinite = true;
-          Log::Error("collider on \"{}\": its transform is not finite; the collider stays where it was", c.go->Path());
-        }
-        continue;
       }
       if (resized || !SamePose(pose, c.object->getWorldTransform())) {
         btBroadphaseProxy* h = c.object->getBroadphaseHandle();

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "PhysicsFixture.h"
+#include "platform/Log.h"
 
 namespace cr::test {
 namespace {
@@ -98,6 +99,23 @@ TEST_F(CollisionTest, RescalingAStaticUnderARestingBodyIsNoNewContact) {
     TickStep();
   }
   EXPECT_EQ(log->events, Events{"Hit:Ground"});
+}
+
+// Bad scale data on a floor: said once, and the floor keeps its shape and still holds a crate.
+TEST_F(CollisionTest, NonFiniteScaleOnAStaticKeepsItsShape) {
+  LogCapture logs;
+  GameObject* floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+  TickStep();
+  floor->transform()->SetLocalScale({std::nanf(""), 1, 1});
+  GameObject* crate = Box("Crate", {0, 1.0f, 0});
+  Body(crate);
+  RunSeconds(1.0f);
+  EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.05f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({4, 5, 0}, {0, -1, 0}, hit, 100.0f));
+  EXPECT_EQ(hit.collider->gameObject(), floor);
+  EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+  EXPECT_EQ(logs.Count("\"Floor\": its scale is not finite"), 1u);
 }
 
 TEST_F(CollisionTest, ReshapingATouchingBodyIsNoNewContact) {
