@@ -1406,8 +1406,18 @@ bool SphereTouches(const ShapeDims& d, const btTransform& pose, const btVector3&
 bool PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit, LayerMask mask,
                                  QueryTriggers triggers) {
   Flush();
+  const char* bad = !origin.IsFinite() ? "origin" : !direction.IsFinite() ? "direction" : std::isnan(maxDistance) ? "maxDistance" : nullptr;
+  if (bad) {
+    // Once per world: a broken aim would say it every frame.
+    if (!reportedBadRay) {
+      reportedBadRay = true;
+      Log::Error("Physics.Raycast: {} is not finite (origin ({}, {}, {}), direction ({}, {}, {}), maxDistance {}); "
+                 "nothing is hit", bad, origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, maxDistance);
+    }
+    return false;
+  }
   Vec3 dir = direction.normalized();
-  if (dir == Vec3::zero() || !origin.IsFinite() || !(maxDistance > 0.0f)) return false;
+  if (dir == Vec3::zero() || !(maxDistance > 0.0f)) return false;
   float length = std::min(maxDistance, Physics::kMaxRayDistance);
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
   RayCallback cb(from, to, mask.value, triggers == QueryTriggers::Collide);
@@ -1478,6 +1488,11 @@ int PhysicsWorld::OverlapSphere(Vec3 centre, float radius, Collider** results, i
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 
 void PhysicsWorld::SetGravity(Vec3 value) {
+  if (!value.IsFinite()) {
+    Log::Error("Physics.SetGravity: gravity ({}, {}, {}) is not finite; it stays ({}, {}, {})", value.x, value.y, value.z,
+               impl_->gravity.x, impl_->gravity.y, impl_->gravity.z);
+    return;
+  }
   impl_->gravity = value;
   impl_->world.setGravity(ToBt(value));
   for (BodyState* b : impl_->dynamics)

@@ -256,6 +256,7 @@ struct PhysicsWorld::Impl {
   std::vector<uint64_t> cancelled;
   int inFlight = -1;  // the event being handed out
   bool inFlightSecond = false;  // its second side is being told
+  bool reportedBadRay = false;
 
  private:
   uint32_t FilterMask(int layer) const;

@@ -90,6 +90,8 @@ struct SwitchOffCase {
   Events zoneHears;
   Events wallHears;
 };
+void PrintTo(const SwitchOffCase& c, std::ostream* os) { *os << c.name; }
+
 
 class EntrySwitchOff : public EventSafety, public ::testing::WithParamInterface<SwitchOffCase> {};
 

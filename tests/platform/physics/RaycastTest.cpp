@@ -1,6 +1,8 @@
 #include <cmath>
+#include <limits>
 
 #include "PhysicsFixture.h"
+#include "platform/Log.h"
 
 namespace cr::test {
 namespace {
@@ -162,6 +164,41 @@ TEST_F(RaycastTest, FastBodyIsHitWhereItIsNow) {
   Collider* buffer[2];
   EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, bottom - 0.1f, 0}, 0.2f, buffer, 2), 1);
 }
+
+// A ray built from broken numbers hits nothing and says which number, once per world.
+struct BadRayCase {
+  const char* name;
+  Vec3 origin;
+  Vec3 direction;
+  float maxDistance;
+  const char* said;
+};
+void PrintTo(const BadRayCase& c, std::ostream* os) { *os << c.name; }
+
+
+class BadRayTest : public RaycastTest, public ::testing::WithParamInterface<BadRayCase> {};
+
+TEST_P(BadRayTest, HitsNothingAndSaysWhatIsWrongOnce) {
+  const BadRayCase& tc = GetParam();
+  Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+  LogCapture logs;
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast(tc.origin, tc.direction, tc.maxDistance, hit));
+  EXPECT_FALSE(Physics::Raycast(tc.origin, tc.direction, tc.maxDistance, hit));
+  EXPECT_EQ(logs.Count(std::string("Physics.Raycast: ") + tc.said + " is not finite"), 1u);
+  EXPECT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 100.0f, hit));  // good rays still work
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadRayTest,
+    ::testing::Values(BadRayCase{"NaNDirection", {0, 5, 0}, {kNaN, -1, 0}, 100.0f, "direction"},
+                      BadRayCase{"InfiniteDirection", {0, 5, 0}, {kInf, -1, 0}, 100.0f, "direction"},
+                      BadRayCase{"NaNOrigin", {0, kNaN, 0}, {0, -1, 0}, 100.0f, "origin"},
+                      BadRayCase{"NaNLength", {0, 5, 0}, {0, -1, 0}, kNaN, "maxDistance"}),
+    [](const ::testing::TestParamInfo<BadRayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cr::test

@@ -27,6 +27,19 @@ TEST_F(RigidbodyTest, GravityOnAndOff) {
   EXPECT_NEAR(floating->transform()->position().y, 100 - Fallen(10, 0.02f), 1e-3f);
 }
 
+// Gravity from broken numbers is refused and said; the bodies keep falling as before.
+TEST_F(RigidbodyTest, NonFiniteGravityIsRefused) {
+  LogCapture logs;
+  GameObject* falling = Box("Falling", {0, 100, 0});
+  Body(falling);
+  Vec3 before = Physics::gravity();
+  Physics::SetGravity({0, std::numeric_limits<float>::quiet_NaN(), 0});
+  EXPECT_EQ(Physics::gravity(), before);
+  EXPECT_EQ(logs.Count("Physics.SetGravity: gravity"), 1u);
+  Steps(50);
+  EXPECT_NEAR(falling->transform()->position().y, 100 - Fallen(50, 0.02f), 1e-3f);
+}
+
 class StepCounter final : public Component {
  public:
   int steps = 0;
