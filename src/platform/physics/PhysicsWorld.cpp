@@ -27,6 +27,9 @@ constexpr int kAlgorithmPool = 16384;
 constexpr int kTouchingMark = 0x70C4;
 // A body without solid colliders still needs a shape to carry its mass; it never collides.
 constexpr float kPlaceholderRadius = 0.25f;
+// A kinematic body whose transform moves farther than this in one step was put there, not driven
+// there (250 m/s at 50 steps a second, far above anything in the city): it arrives at rest.
+constexpr float kKinematicTeleportDistance = 5.0f;
 
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
   return (a->getFriction() + b->getFriction()) * btScalar(0.5);
@@ -948,13 +951,22 @@ void PhysicsWorld::Impl::SyncKinematics() {
       if (!SamePose(pose, b.body->getWorldTransform())) {
         btBroadphaseProxy* h = b.body->getBroadphaseHandle();
         btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+        bool jump = (pose.getOrigin() - b.body->getWorldTransform().getOrigin()).length2() >
+                    btScalar(kKinematicTeleportDistance * kKinematicTeleportDistance);
         // Bullet turns the move into the body's velocity over the step, so it pushes what it meets.
+        // A jump is no sweep: from the same pose on both ends Bullet measures no speed.
         b.body->setWorldTransform(pose);
+        if (jump) b.body->setInterpolationWorldTransform(pose);
         b.body->activate(true);
         world.updateSingleAabb(b.body.get());
-        lo.setMin(h->m_aabbMin);
-        hi.setMax(h->m_aabbMax);
-        WakeAround(lo, hi);
+        if (jump) {
+          WakeAround(lo, hi);  // what it left and what it lands among; not all that lies between
+          WakeAround(h->m_aabbMin, h->m_aabbMax);
+        } else {
+          lo.setMin(h->m_aabbMin);
+          hi.setMax(h->m_aabbMax);
+          WakeAround(lo, hi);
+        }
         b.wasActive = true;
         SyncBodyTriggers(b, true);
       }

@@ -225,6 +225,26 @@ TEST_F(RigidbodyTest, KinematicMadeDynamicStartsAtRestAtItsTransform) {
   EXPECT_NEAR(rb->velocity().magnitude(), 0.0f, 1e-4f);
 }
 
+// A kinematic car moved across the map lands next to a resting crate: it arrives at rest and only
+// nudges the crate out of its way; a short move in one step is still a push at its speed.
+TEST_F(RigidbodyTest, KinematicJumpIsATeleportNotASweep) {
+  Ground();
+  GameObject* car = Box("Car", {-20, 0.5f, 0});
+  Rigidbody* carBody = Body(car, 1, true);
+  GameObject* crate = Box("Crate", {20.9f, 0.5f, 0});
+  Rigidbody* crateBody = Body(crate);
+  RunSeconds(1.5f);
+  car->transform()->SetPosition({20, 0.5f, 0});
+  Step();
+  EXPECT_NEAR(carBody->velocity().magnitude(), 0.0f, 1e-3f);
+  Steps(5);
+  EXPECT_LT(crateBody->velocity().magnitude(), 5.0f);
+  EXPECT_LT(crate->transform()->position().x, 22.0f);
+  car->transform()->SetPosition({22, 0.5f, 0});
+  Step();
+  EXPECT_NEAR(carBody->velocity().x, 2.0f / Time::fixedDeltaTime, 1e-2f);
+}
+
 // A sleeping crate on a building that sinks wakes up and goes down with it.
 TEST_F(RigidbodyTest, MovingStaticWakesWhatRestsOnIt) {
   GameObject* roof = Box("Roof", {0, -0.5f, 0}, {4, 1, 4});
