@@ -708,11 +708,11 @@ void PhysicsWorld::Impl::SyncBodyTriggers(BodyState& b, bool active) {
 
 // --- joints ------------------------------------------------------------------------------------
 
-JointState* PhysicsWorld::Impl::AddJoint(BodyState& parent, BodyState& child, const JointSpec& spec) {
+JointState* PhysicsWorld::Impl::AddJoint(BodyState& parent, BodyState& child, const JointDef& def) {
   auto j = std::make_unique<JointState>();
   j->parent = &parent;
   j->child = &child;
-  j->spec = spec;
+  j->def = def;
   parent.joints.push_back(j.get());
   child.joints.push_back(j.get());
   joints.push_back(std::move(j));
@@ -745,28 +745,28 @@ void PhysicsWorld::Impl::BuildJoint(JointState& j) {
     // The joint sits at the child's origin, in the pose both bodies have now (the bind pose).
     btTransform parentPose = j.parent->body->getWorldTransform();
     btTransform childPose = j.child->body->getWorldTransform();
-    Vec3 axisLocal = j.spec.axis.normalized();
+    Vec3 axisLocal = j.def.axis.normalized();
     if (axisLocal == Vec3::zero()) axisLocal = Vec3::right();
     // Bullet's cone twists about the frame's x axis, its hinge turns about z.
-    Vec3 frameAxis = j.spec.type == JointSpec::Type::Hinge ? Vec3::forward() : Vec3::right();
+    Vec3 frameAxis = j.def.type == JointDef::Type::Hinge ? Vec3::forward() : Vec3::right();
     btTransform frameInChild(ToBt(Quat::FromToRotation(frameAxis, axisLocal)), btVector3(0, 0, 0));
     btTransform frameInParent = parentPose.inverse() * childPose * frameInChild;
     btRigidBody& a = *j.parent->body;
     btRigidBody& b = *j.child->body;
-    switch (j.spec.type) {
-      case JointSpec::Type::Fixed:
+    switch (j.def.type) {
+      case JointDef::Type::Fixed:
         j.constraint = std::make_unique<btFixedConstraint>(a, b, frameInParent, frameInChild);
         break;
-      case JointSpec::Type::Hinge: {
+      case JointDef::Type::Hinge: {
         auto h = std::make_unique<btHingeConstraint>(a, b, frameInParent, frameInChild);
-        h->setLimit(j.spec.lowDegrees * kDeg2Rad, j.spec.highDegrees * kDeg2Rad);
+        h->setLimit(j.def.lowDegrees * kDeg2Rad, j.def.highDegrees * kDeg2Rad);
         j.constraint = std::move(h);
         break;
       }
-      case JointSpec::Type::Cone: {
+      case JointDef::Type::Cone: {
         auto c = std::make_unique<btConeTwistConstraint>(a, b, frameInParent, frameInChild);
-        float swing = j.spec.swingDegrees * kDeg2Rad;
-        c->setLimit(swing, swing, j.spec.twistDegrees * kDeg2Rad);
+        float swing = j.def.swingDegrees * kDeg2Rad;
+        c->setLimit(swing, swing, j.def.twistDegrees * kDeg2Rad);
         j.constraint = std::move(c);
         break;
       }

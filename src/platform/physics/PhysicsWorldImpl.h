@@ -123,7 +123,7 @@ struct BodyState {
   Transform* transform() const { return tr; }
 };
 
-struct JointSpec {
+struct JointDef {
   enum class Type { Fixed, Hinge, Cone };
   Type type = Type::Cone;
   Vec3 axis{1, 0, 0};  // in the child's local space: hinge axis, or the cone's twist axis
@@ -134,7 +134,7 @@ struct JointSpec {
 struct JointState {
   BodyState* parent = nullptr;
   BodyState* child = nullptr;
-  JointSpec spec;
+  JointDef def;
   std::unique_ptr<btTypedConstraint> constraint;
   bool inBullet = false;
 };
@@ -200,7 +200,7 @@ struct PhysicsWorld::Impl {
   void BodySettingsChanged(physics::BodyState& b);
   // Size, centre, trigger flag or material changed.
   void ColliderChanged(physics::ColliderState& c);
-  physics::JointState* AddJoint(physics::BodyState& parent, physics::BodyState& child, const physics::JointSpec& spec);
+  physics::JointState* AddJoint(physics::BodyState& parent, physics::BodyState& child, const physics::JointDef& def);
   void RemoveJoint(physics::JointState* j);
   // Puppet flags that the pair filter reads changed: forget and refind the body's pairs.
   void RefreshPairs(physics::BodyState& b);

@@ -126,16 +126,16 @@ void RagdollPuppet::OnEnable() {
     for (size_t k = 0; k < i && !parent; ++k)
       if (bones_[k].bone == b.parent) parent = parts_[k].body.get();
     if (!parent) continue;
-    physics::JointSpec spec;
-    spec.type = b.joint == RagdollJoint::Fixed   ? physics::JointSpec::Type::Fixed
-                : b.joint == RagdollJoint::Hinge ? physics::JointSpec::Type::Hinge
-                                                 : physics::JointSpec::Type::Cone;
-    spec.axis = b.axis;
-    spec.lowDegrees = b.lowLimit;
-    spec.highDegrees = b.highLimit;
-    spec.swingDegrees = b.swingLimit;
-    spec.twistDegrees = b.twistLimit;
-    parts_[i].joint = world.AddJoint(parent->state(), rb->state(), spec);
+    physics::JointDef def;
+    def.type = b.joint == RagdollJoint::Fixed   ? physics::JointDef::Type::Fixed
+                : b.joint == RagdollJoint::Hinge ? physics::JointDef::Type::Hinge
+                                                 : physics::JointDef::Type::Cone;
+    def.axis = b.axis;
+    def.lowDegrees = b.lowLimit;
+    def.highDegrees = b.highLimit;
+    def.swingDegrees = b.swingLimit;
+    def.twistDegrees = b.twistLimit;
+    parts_[i].joint = world.AddJoint(parent->state(), rb->state(), def);
   }
   CaptureTargets(true);
 }
