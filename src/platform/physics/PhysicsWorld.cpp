@@ -976,17 +976,22 @@ void PhysicsWorld::Impl::SyncKinematics() {
       b.wasActive = active;
       SyncBodyTriggers(b, active);
     }
-    if (b.rb->gameObject()->layer() != b.layer) {
-      b.layer = b.rb->gameObject()->layer();
-      RefreshPairs(b);
-    }
-    for (ColliderState* c : b.triggers)
-      if (c->go->layer() != c->layer) {
-        c->layer = c->go->layer();
-        RemoveOwnObject(*c);
-        AddOwnObject(*c);
-      }
+    FollowLayers(b);
   }
+}
+
+// A layer changed at run time takes effect at the next step, for the body and its triggers.
+void PhysicsWorld::Impl::FollowLayers(BodyState& b) {
+  if (b.rb->gameObject()->layer() != b.layer) {
+    b.layer = b.rb->gameObject()->layer();
+    RefreshPairs(b);
+  }
+  for (ColliderState* c : b.triggers)
+    if (c->go->layer() != c->layer) {
+      c->layer = c->go->layer();
+      RemoveOwnObject(*c);
+      AddOwnObject(*c);
+    }
 }
 
 void PhysicsWorld::Impl::Teleport(BodyState& b) {
@@ -1018,16 +1023,7 @@ void PhysicsWorld::Impl::SyncDynamics() {
     } else if (b.childColliders) {
       CheckColliders(b);
     }
-    if (b.rb->gameObject()->layer() != b.layer) {
-      b.layer = b.rb->gameObject()->layer();
-      RefreshPairs(b);
-    }
-    for (ColliderState* c : b.triggers)
-      if (c->go->layer() != c->layer) {
-        c->layer = c->go->layer();
-        RemoveOwnObject(*c);
-        AddOwnObject(*c);
-      }
+    FollowLayers(b);
     const btVector3& v = b.body->getLinearVelocity();
     b.preVelocity = {v.x(), v.y(), v.z()};
   }

@@ -290,6 +290,7 @@ struct PhysicsWorld::Impl {
   void SyncKinematics();
   void SyncDynamics();
   bool CheckColliders(physics::BodyState& b);
+  void FollowLayers(physics::BodyState& b);
   void Teleport(physics::BodyState& b);
   void WakeAround(const btVector3& lo, const btVector3& hi, bool kinematicsToo = false);
   void CollectPairs();
