@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "AllocCounter.h"
-#include "platform/Engine.h"
-#include "platform/Routine.h"
-#include "platform/Scene.h"
-#include "platform/Time.h"
-#include "platform/Tween.h"
+#include "platform/scene/Engine.h"
+#include "platform/time/Routine.h"
+#include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
+#include "platform/time/Tween.h"
 
 namespace cr::bench {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Reflect.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
-#include "platform/scenedata/Template.h"
+#include "platform/scene/Engine.h"
+#include "platform/data/Reflect.h"
+#include "platform/scene/Registry.h"
+#include "platform/scene/Scene.h"
+#include "platform/data/Template.h"
 
 namespace cr::bench {
 namespace {

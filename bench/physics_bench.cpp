@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "AllocCounter.h"
-#include "platform/Log.h"
-#include "platform/Project.h"
-#include "platform/Scene.h"
-#include "platform/Time.h"
-#include "platform/Transform.h"
+#include "platform/base/Log.h"
+#include "platform/data/Project.h"
+#include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
+#include "platform/scene/Transform.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "platform/Engine.h"
-#include "platform/Project.h"
-#include "platform/Random.h"
-#include "platform/Scene.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/data/Project.h"
+#include "platform/base/Random.h"
+#include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
 
 namespace cr::test {
 

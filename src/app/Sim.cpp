@@ -5,14 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/Scene.h"
-#include "platform/SceneDataError.h"
-#include "platform/Settings.h"
-#include "platform/Time.h"
-#include "platform/scenedata/SceneLoader.h"
+#include "platform/scene/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/scene/Scene.h"
+#include "platform/data/SceneDataError.h"
+#include "platform/data/Settings.h"
+#include "platform/time/Time.h"
+#include "platform/data/SceneLoader.h"
 
 namespace cr::app {
 

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "platform/Reflect.h"
-#include "platform/Registry.h"
+#include "platform/data/Reflect.h"
+#include "platform/scene/Registry.h"
 
 namespace cr {
 namespace {

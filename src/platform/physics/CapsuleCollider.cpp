@@ -5,8 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/Reflect.h"
-#include "platform/Registry.h"
+#include "platform/data/Reflect.h"
+#include "platform/scene/Registry.h"
 
 namespace cr {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "platform/GameObject.h"
-#include "platform/Reflect.h"
-#include "platform/Scene.h"
+#include "platform/scene/GameObject.h"
+#include "platform/data/Reflect.h"
+#include "platform/scene/Scene.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/Rigidbody.h"
 

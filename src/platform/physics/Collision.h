@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/Math.h"
+#include "platform/base/Math.h"
 
 namespace cr {
 

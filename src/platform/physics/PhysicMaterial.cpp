@@ -4,8 +4,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/Assets.h"
-#include "platform/SceneDataError.h"
+#include "platform/data/Assets.h"
+#include "platform/data/SceneDataError.h"
 
 namespace cr {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/physics/Physics.h"
 
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace cr {

@@ -3,8 +3,8 @@
 
 #include <limits>
 
-#include "platform/Math.h"
-#include "platform/Project.h"
+#include "platform/base/Math.h"
+#include "platform/data/Project.h"
 
 namespace cr {
 

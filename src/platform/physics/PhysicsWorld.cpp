@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Project.h"
-#include "platform/Scene.h"
-#include "platform/Transform.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/data/Project.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/RagdollPuppet.h"

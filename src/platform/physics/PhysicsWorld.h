@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/Math.h"
-#include "platform/Project.h"
+#include "platform/base/Math.h"
+#include "platform/data/Project.h"
 
 namespace cr {
 

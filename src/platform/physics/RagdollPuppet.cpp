@@ -5,10 +5,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
-#include "platform/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Registry.h"
+#include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"

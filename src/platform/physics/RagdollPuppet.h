@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Reflect.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Math.h"
+#include "platform/scene/Object.h"
+#include "platform/data/Reflect.h"
 
 namespace cr {
 

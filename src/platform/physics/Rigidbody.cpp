@@ -5,11 +5,11 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Reflect.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/data/Reflect.h"
+#include "platform/scene/Registry.h"
+#include "platform/scene/Scene.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
 namespace cr {

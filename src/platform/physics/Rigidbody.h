@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/scene/Component.h"
+#include "platform/base/Math.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace cr {

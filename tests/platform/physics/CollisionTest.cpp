@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "PhysicsFixture.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace cr::test {
 namespace {

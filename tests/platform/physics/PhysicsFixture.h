@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "SceneFixture.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/Transform.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collision.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "../scenedata/SceneDataFixture.h"
+#include "../data/SceneDataFixture.h"
 #include "PhysicsFixture.h"
 #include "platform/physics/RagdollPuppet.h"
 

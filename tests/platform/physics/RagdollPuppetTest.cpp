@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../scenedata/SceneDataFixture.h"
+#include "../data/SceneDataFixture.h"
 #include "PhysicsFixture.h"
 
 namespace cr::test {

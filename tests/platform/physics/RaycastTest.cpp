@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "PhysicsFixture.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace cr::test {
 namespace {

@@ -1,0 +1,59 @@
+#include "platform/data/Assets.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "platform/data/SceneDataError.h"
+
+namespace cr {
+namespace {
+struct AssetState {
+  std::map<std::string, Assets::Resolver, std::less<>> kinds;
+  std::vector<std::function<void()>> clears;
+  std::filesystem::path root = "assets";
+};
+AssetState& S() {
+  static AssetState s;
+  return s;
+}
+}  // namespace
+
+void Assets::RegisterKind(const std::string& kind, Resolver resolver) { S().kinds[kind] = std::move(resolver); }
+
+bool Assets::HasKind(std::string_view kind) { return S().kinds.find(kind) != S().kinds.end(); }
+
+std::shared_ptr<void> Assets::Resolve(std::string_view kind, const Json& value) {
+  auto it = S().kinds.find(kind);
+  if (it == S().kinds.end()) throw SceneDataError("no asset kind \"" + std::string(kind) + "\"");
+  return it->second(value);
+}
+
+const std::filesystem::path& Assets::root() { return S().root; }
+
+void Assets::SetRoot(std::filesystem::path root) {
+  S().root = std::move(root);
+  ClearCaches();
+}
+
+void Assets::ClearCaches() {
+  for (auto& c : S().clears) c();
+}
+
+void Assets::OnClear(std::function<void()> clear) { S().clears.push_back(std::move(clear)); }
+
+Json Assets::ReadJson(const std::filesystem::path& path) {
+  std::filesystem::path full = path.is_absolute() ? path : S().root / path;
+  std::ifstream in(full, std::ios::binary);
+  if (!in) throw SceneDataError(full.string() + ": cannot be read");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    return Json::parse(ss.str());
+  } catch (const Json::parse_error& e) {
+    throw SceneDataError(full.string() + ": not valid JSON: " + e.what());
+  }
+}
+
+}  // namespace cr

@@ -1,0 +1,249 @@
+#include "platform/data/Settings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+
+#include "platform/base/Log.h"
+#include "platform/scene/Scene.h"
+
+namespace cr {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFileName = "settings.json";
+
+struct Store {
+  fs::path dir;
+  fs::path file;  // empty: memory only
+  std::map<std::string, int, std::less<>> ints;
+};
+Store& S() {
+  static Store s;
+  return s;
+}
+
+fs::path TempPath() { return fs::path(S().file.string() + ".tmp"); }
+
+// Reads the whole file; false with the reason when it cannot be read as a file.
+bool ReadFile(const fs::path& path, std::string& out, std::string& why) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    why = fs::is_directory(path, ec) ? "a folder stands in its place" : "not a regular file";
+    return false;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::string("cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = std::string("cannot be read: ") + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// Parses the stored form; false with the reason when anything in it is not as written.
+bool Parse(const std::string& text, std::map<std::string, int, std::less<>>& out, std::string& why) {
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    why = std::string("not valid JSON: ") + e.what();
+    return false;
+  }
+  if (!json.is_object()) {
+    why = "expected an object, found " + std::string(json.type_name());
+    return false;
+  }
+  auto ints = json.find("ints");
+  if (ints == json.end()) return true;
+  if (!ints->is_object()) {
+    why = "\"ints\" is " + std::string(ints->type_name()) + ", not an object";
+    return false;
+  }
+  for (const auto& [key, v] : ints->items()) {
+    bool isInt = v.is_number_integer();
+    if (isInt && v.is_number_unsigned()) isInt = v.get<uint64_t>() <= uint64_t{std::numeric_limits<int>::max()};
+    else if (isInt) {
+      auto i = v.get<int64_t>();
+      isInt = i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
+    }
+    if (!isInt) {
+      why = "\"" + key + "\" is not a stored integer: " + v.dump();
+      return false;
+    }
+    out[key] = v.get<int>();
+  }
+  return true;
+}
+
+// The first free name for a damaged file: settings.json.bad, then .bad.1, .bad.2, ...
+fs::path FreeBadPath(const fs::path& file) {
+  fs::path bad = file.string() + ".bad";
+  std::error_code ec;
+  for (int i = 1; fs::exists(fs::symlink_status(bad, ec)); ++i) bad = file.string() + ".bad." + std::to_string(i);
+  return bad;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool kReset = (Scene::AddStaticReset([] {
+                                        if (S().file.empty()) S().ints.clear();
+                                      }),
+                                      true);
+
+}  // namespace
+
+fs::path Settings::DefaultDataDir() {
+  // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "cityrunner";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+  }
+  if (home && *home) return fs::path(home) / ".local" / "share" / "cityrunner";
+  return fs::current_path() / ".cityrunner";
+}
+
+bool Settings::Open(const fs::path& dir) {
+  Close();
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir)) {
+    Log::Error("settings: cannot use the data folder {}: {}; values are kept in memory only", dir.string(),
+               ec ? ec.message() : "not a folder");
+    return false;
+  }
+  S().dir = dir;
+  S().file = dir / kFileName;
+
+  // A temp file left by a write that never finished: the real file is whole, the temp is not.
+  if (fs::is_regular_file(TempPath(), ec)) fs::remove(TempPath(), ec);
+
+  const fs::path& file = S().file;
+  if (!fs::exists(fs::symlink_status(file, ec))) return true;
+  std::string text, why;
+  std::map<std::string, int, std::less<>> values;
+  if (ReadFile(file, text, why) && Parse(text, values, why)) {
+    S().ints = std::move(values);
+    return true;
+  }
+  fs::path bad = FreeBadPath(file);
+  fs::rename(file, bad, ec);
+  if (ec) {
+    // Writing now would overwrite the damaged file: keep to memory.
+    Log::Error("settings: {} is damaged ({}) and cannot be moved aside ({}); defaults apply, nothing is stored",
+               file.string(), why, ec.message());
+    S().file.clear();
+    return false;
+  }
+  Log::Warning("settings: {} is damaged ({}); kept as {}, defaults apply", file.string(), why, bad.string());
+  return true;
+}
+
+void Settings::Close() {
+  S() = Store{};
+}
+
+bool Settings::isOpen() { return !S().file.empty(); }
+
+const fs::path& Settings::file() { return S().file; }
+
+int Settings::GetInt(std::string_view key, int defaultValue) {
+  auto it = S().ints.find(key);
+  return it == S().ints.end() ? defaultValue : it->second;
+}
+
+void Settings::SetInt(std::string_view key, int value) {
+  auto it = S().ints.find(key);
+  if (it == S().ints.end()) S().ints.emplace(std::string(key), value);
+  else it->second = value;
+  Save();
+}
+
+bool Settings::HasKey(std::string_view key) { return S().ints.find(key) != S().ints.end(); }
+
+void Settings::DeleteKey(std::string_view key) {
+  auto it = S().ints.find(key);
+  if (it == S().ints.end()) return;
+  S().ints.erase(it);
+  Save();
+}
+
+void Settings::DeleteAll() {
+  S().ints.clear();
+  Save();
+}
+
+bool Settings::Save() {
+  if (S().file.empty()) return true;
+  nlohmann::json ints = nlohmann::json::object();
+  for (const auto& [k, v] : S().ints) ints[k] = v;
+  std::string text = nlohmann::json{{"ints", ints}}.dump(2) + "\n";
+
+  const fs::path tmp = TempPath();
+  auto fail = [&](const char* step) {
+    Log::Error("settings: cannot write {} ({}: {}); the values live on in memory", S().file.string(), step,
+               std::strerror(errno));
+    return false;
+  };
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("create temp file");
+  if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+    int saved = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    errno = saved;
+    return fail("write temp file");
+  }
+  if (::close(fd) != 0) {
+    ::unlink(tmp.c_str());
+    return fail("close temp file");
+  }
+  if (::rename(tmp.c_str(), S().file.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    return fail("rename over the old file");
+  }
+  // The rename itself reaches the disk with the folder.
+  if (int dfd = ::open(S().dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+}  // namespace cr

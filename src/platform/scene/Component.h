@@ -1,0 +1,99 @@
+#pragma once
+// The base of everything the scene data attaches to an object: lifecycle hooks, the enabled flag
+// and the typed lookups components use on their own object.
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/scene/Object.h"
+
+namespace cr {
+
+class GameObject;
+class Transform;
+class Scene;
+class Component;
+class Collider;
+struct Collision;
+class Routine;
+class RoutineHandle;
+struct ComponentType;
+class FieldVisitor;
+
+// Which per-frame hooks a component type overrides; others are never called.
+enum HookBits : uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookFixedUpdate = 4 };
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+  Scene* scene() const;
+  const std::string& name() const;
+  const ComponentType& type() const { return *type_; }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  bool isActiveAndEnabled() const;
+  bool isStarted() const { return started_; }
+
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  bool CompareTag(std::string_view tag) const;
+
+  // Starts a timed routine owned by this component: its first step runs now, and it ends when
+  // this component's object is destroyed.
+  RoutineHandle StartCoroutine(Routine routine);
+  void StopCoroutine(const RoutineHandle& handle);
+  void StopAllCoroutines();
+
+  // Lists the scene-data fields in declaration order (see Reflect.h).
+  virtual void Reflect(FieldVisitor& /*v*/) {}
+  // Checks the fields once scene data has filled them; throws std::invalid_argument saying which
+  // field is wrong and why. The loader adds file and object path.
+  virtual void Validate() const {}
+
+  // Lifecycle hooks, called by the scene.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void FixedUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider* /*other*/) {}
+  virtual void OnTriggerExit(Collider* /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* gameObject_ = nullptr;
+  const ComponentType* type_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool inPendingStart_ = false;
+  bool destroyed_ = false;  // OnDestroy has run
+  bool wasEnabled_ = false;  // awake, enabled and active: OnEnable has run without a matching OnDisable
+  int32_t listIndex_[3] = {-1, -1, -1};  // place in the scene's update, late and fixed lists
+};
+
+template <class T>
+constexpr uint8_t HooksOf() {
+  uint8_t m = 0;
+  if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kHookUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kHookLateUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kHookFixedUpdate;
+  return m;
+}
+
+}  // namespace cr

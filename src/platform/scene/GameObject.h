@@ -1,0 +1,139 @@
+#pragma once
+// A scene object: name, tag, layer, activation, one Transform and its components in order.
+// Objects are made and destroyed only through the Scene.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Component.h"
+#include "platform/scene/ComponentType.h"
+#include "platform/scene/Transform.h"
+
+namespace cr {
+
+class GameObject final : public Object {
+ public:
+  ~GameObject() override;
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  // Tags must be among the project's tags ("Untagged" is always known).
+  void SetTag(std::string tag);
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void SetLayer(int layer);
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool value);
+  // Set by a deferred destroy; the object still exists until the end of the frame.
+  bool destroyPending() const { return destroyPending_; }
+
+  Transform* transform() const { return transform_; }
+  Scene* scene() const { return scene_; }
+
+  // Adds a component; on an active object outside instantiation it wakes at once.
+  template <class T>
+  T* AddComponent();
+  Component* AddComponent(const ComponentType& type);
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+  }
+  // Self first, then descendants depth first in child order.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (Transform* child : transform_->children())
+      if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    GetComponents<T>(out);
+    for (Transform* child : transform_->children())
+      child->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    GetComponentsInChildren<T>(out, includeInactive);
+    return out;
+  }
+  // Self first, then each parent up to the root.
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const {
+    for (Transform* t = transform_; t; t = t->parent()) {
+      GameObject* go = t->gameObject();
+      if (!includeInactive && !go->activeInHierarchy_) continue;
+      if (T* c = go->GetComponent<T>()) return c;
+    }
+    return nullptr;
+  }
+  // Adds T when the object has none.
+  template <class T>
+  T* GetOrAddComponent() {
+    if (T* t = GetComponent<T>()) return t;
+    return AddComponent<T>();
+  }
+
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The object's path from the scene root, for messages.
+  std::string Path() const;
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  friend class Component;
+  GameObject(Scene* scene, std::string name);
+  Component* Attach(std::unique_ptr<Component> c, const ComponentType& type);
+  void RefreshActive(bool parentActive);
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyPending_ = false;
+  bool destroying_ = false;
+  size_t sceneIndex_ = 0;
+  Transform* transform_ = nullptr;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* GameObject::AddComponent() {
+  static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
+  return static_cast<T*>(Attach(std::make_unique<T>(), TypeOf<T>()));
+}
+
+template <class T>
+T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
+  return gameObject_->GetComponentInParent<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+  return gameObject_->GetComponentsInChildren<T>(includeInactive);
+}
+
+}  // namespace cr

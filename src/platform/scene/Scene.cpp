@@ -1,0 +1,379 @@
+#include "platform/scene/Scene.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/kinds/Input.h"
+#include "platform/base/Log.h"
+#include "platform/data/Project.h"
+#include "platform/time/Routine.h"
+#include "platform/time/Time.h"
+#include "platform/time/Tween.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace cr {
+namespace {
+std::vector<std::function<void()>>& StaticResets() {
+  static std::vector<std::function<void()>> resets;
+  return resets;
+}
+constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
+}  // namespace
+
+void Scene::AddStaticReset(std::function<void()> reset) { StaticResets().push_back(std::move(reset)); }
+
+Scene::Scene() : Scene(Project()) {}
+
+Scene::Scene(Project project) : previous_(current_), project_(std::make_unique<Project>(std::move(project))) {
+  current_ = this;
+  Time::Reset();
+  Application::Reset();
+  Input::Reset();
+  Time::fixedDeltaTime = project_->fixedDeltaTime;
+  for (auto& reset : StaticResets()) reset();
+  routines_ = std::make_unique<RoutineScheduler>();
+  tweens_ = std::make_unique<TweenManager>();
+  physics_ = std::make_unique<PhysicsWorld>(*project_);
+}
+
+Scene::~Scene() {
+  tearingDown_ = true;
+  Scene* outer = current_ == this ? previous_ : current_;
+  current_ = this;
+  // OnDestroy hooks may make objects; sweep until nothing is left (a few passes at most).
+  for (int pass = 0; pass < 8; ++pass) {
+    bool destroyed = false;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      GameObject* go = objects_[i];
+      if (go && !go->invalidated() && !go->transform()->parent()) {
+        DestroyImmediate(go);
+        destroyed = true;
+      }
+    }
+    FlushGraveyard();
+    if (!destroyed) break;
+  }
+  for (GameObject* go : objects_)
+    if (go && !go->invalidated()) {
+      Log::Error("scene teardown: \"{}\" was still being made by OnDestroy hooks; freed without its hooks", go->Path());
+      break;
+    }
+  for (GameObject* go : objects_)
+    if (go && !go->invalidated()) graveyard_.emplace_back(go);
+  FlushGraveyard();
+  routines_.reset();
+  tweens_.reset();
+  physics_.reset();
+  current_ = outer;
+}
+
+void Scene::ReportException(Component* c, const char* hook, const char* what) {
+  std::string object = c && c->gameObject() ? c->gameObject()->Path() : "?";
+  std::string type = c && c->type_ ? c->type_->name : "?";
+  Log::Error("{} in {}.{} on \"{}\": {}", "exception", type, hook, object, what);
+}
+
+GameObject* Scene::CreateObject(std::string name, Transform* parent) {
+  if (parent && (parent->gameObject()->invalidated() || parent->gameObject()->destroying_))
+    throw std::invalid_argument("cannot make " + name + " under " + parent->gameObject()->name() +
+                                ", which is being destroyed");
+  auto* go = new GameObject(this, std::move(name));
+  go->sceneIndex_ = objects_.size();
+  objects_.push_back(go);
+  ++liveObjects_;
+  if (batchDepth_ > 0) batchObjects_.push_back(Ref<GameObject>(go));
+  if (parent) go->transform()->SetParent(parent, false);
+  return go;
+}
+
+GameObject* Scene::FindObject(std::string_view name) const {
+  for (GameObject* go : objects_)
+    if (go && !go->invalidated() && go->name() == name) return go;
+  return nullptr;
+}
+
+// --- waking, enabling, starting ------------------------------------------------------------
+
+void Scene::OnAttached(Component* c) {
+  if (batchDepth_ > 0) return;  // EndBatch wakes the whole batch in order
+  if (c->gameObject_->activeInHierarchy()) {
+    c->awoken_ = true;
+    SafeCall(c, "Awake", [&] { c->Awake(); });
+    RefreshEnabled(c);
+  }
+}
+
+void Scene::RefreshEnabled(Component* c) {
+  if (c->destroyed_ || !c->awoken_) return;
+  bool shouldBeEnabled = c->enabled_ && c->gameObject_->activeInHierarchy();
+  if (shouldBeEnabled && !c->wasEnabled_) {
+    c->wasEnabled_ = true;
+    SafeCall(c, "OnEnable", [&] { c->OnEnable(); });
+    QueueStart(c);
+  } else if (!shouldBeEnabled && c->wasEnabled_) {
+    c->wasEnabled_ = false;
+    SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
+  }
+}
+
+void Scene::Wake(GameObject* go) {
+  // Index loop: Awake may add components to its own object.
+  for (size_t i = 0; i < go->components_.size(); ++i) {
+    if (go->invalidated() || !go->activeInHierarchy()) return;
+    Component* c = go->components_[i].get();
+    if (c->awoken_ || c->destroyed_) continue;
+    c->awoken_ = true;
+    SafeCall(c, "Awake", [&] { c->Awake(); });
+    if (!go->invalidated()) RefreshEnabled(c);
+  }
+}
+
+void Scene::ActivationChanged(GameObject* go) {
+  // Objects of an open batch wake in EndBatch; components already awake follow at once.
+  if (go->activeInHierarchy() && batchDepth_ == 0) Wake(go);
+  for (size_t i = 0; i < go->components_.size() && !go->invalidated(); ++i) RefreshEnabled(go->components_[i].get());
+}
+
+void Scene::EnabledChanged(Component* c) { RefreshEnabled(c); }
+
+void Scene::QueueStart(Component* c) {
+  if (c->started_ || c->inPendingStart_) return;
+  c->inPendingStart_ = true;
+  pendingStart_.push_back(Ref<Component>(c));
+}
+
+void Scene::BeginBatch() { ++batchDepth_; }
+
+void Scene::EndBatch() {
+  if (--batchDepth_ > 0) return;
+  std::vector<Ref<GameObject>> batch;
+  batch.swap(batchObjects_);
+  for (Ref<GameObject>& r : batch)
+    if (GameObject* go = r.get(); go && go->activeInHierarchy()) Wake(go);
+}
+
+void Scene::RunPendingStarts() {
+  // Components created by a Start run their own Start in this same stage, before any update.
+  while (!pendingStart_.empty()) {
+    std::vector<Ref<Component>> batch;
+    batch.swap(pendingStart_);
+    std::stable_sort(batch.begin(), batch.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+      const Component* ca = a.get();
+      const Component* cb = b.get();
+      int oa = ca ? ca->type_->executionOrder : 0, ob = cb ? cb->type_->executionOrder : 0;
+      return oa < ob;
+    });
+    for (Ref<Component>& r : batch) {
+      Component* c = r.get();
+      if (!c) continue;
+      c->inPendingStart_ = false;
+      if (c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;  // queued again when enabled
+      c->started_ = true;
+      AddToLists(c);
+      SafeCall(c, "Start", [&] { c->Start(); });
+    }
+  }
+  FlushGraveyard();
+}
+
+// --- per-frame lists ------------------------------------------------------------------------
+
+void Scene::AddToLists(Component* c) {
+  uint8_t hooks = c->type_->hooks;
+  for (int k = 0; k < 3; ++k) {
+    if (!(hooks & (1u << k))) continue;
+    HookList& l = lists_[k];
+    Component* last = nullptr;
+    for (auto it = l.items.rbegin(); it != l.items.rend() && !last; ++it) last = *it;
+    if (last && last->type_->executionOrder > c->type_->executionOrder) l.needsSort = true;
+    c->listIndex_[k] = static_cast<int32_t>(l.items.size());
+    l.items.push_back(c);
+  }
+}
+
+void Scene::RemoveFromLists(Component* c) {
+  for (int k = 0; k < 3; ++k) {
+    if (c->listIndex_[k] < 0) continue;
+    lists_[k].items[static_cast<size_t>(c->listIndex_[k])] = nullptr;
+    lists_[k].hasHoles = true;
+    c->listIndex_[k] = -1;
+  }
+}
+
+template <class F>
+void Scene::RunList(int which, F&& call) {
+  HookList& l = lists_[which];
+  auto compact = [&] {
+    std::erase(l.items, nullptr);
+    l.hasHoles = false;
+  };
+  if (l.needsSort) {
+    compact();
+    std::stable_sort(l.items.begin(), l.items.end(), [](const Component* a, const Component* b) {
+      return a->type_->executionOrder < b->type_->executionOrder;
+    });
+    l.needsSort = false;
+    for (size_t i = 0; i < l.items.size(); ++i) l.items[i]->listIndex_[which] = static_cast<int32_t>(i);
+  }
+  // Components only join these lists in the start stage, so the size is fixed while we run.
+  const size_t n = l.items.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = l.items[i];
+    // wasEnabled_ is "awake, enabled and active": no need to visit the object.
+    if (c && c->wasEnabled_) call(c);
+  }
+  if (l.hasHoles) {
+    compact();
+    for (size_t i = 0; i < l.items.size(); ++i) l.items[i]->listIndex_[which] = static_cast<int32_t>(i);
+  }
+}
+
+void Scene::RunFixedUpdates() {
+  RunList(kFixed, [this](Component* c) { SafeCall(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+  FlushGraveyard();
+}
+
+void Scene::RunUpdates() {
+  RunList(kUpdate, [this](Component* c) { SafeCall(c, "Update", [c] { c->Update(); }); });
+  FlushGraveyard();
+}
+
+void Scene::RunLateUpdates() {
+  RunList(kLate, [this](Component* c) { SafeCall(c, "LateUpdate", [c] { c->LateUpdate(); }); });
+  FlushGraveyard();
+}
+
+void Scene::RunEndOfFrame() {
+  routines_->ResumeEndOfFrame();
+  if (!timedDestroy_.empty()) {
+    std::erase_if(timedDestroy_, [this](const TimedDestroy& d) {
+      if (!d.target) return true;
+      if (Time::time + 1e-9 < d.at) return false;
+      Destroy(d.target.get());
+      return true;
+    });
+  }
+  // Destroys requested by OnDestroy hooks in this loop happen in this same pass.
+  for (size_t i = 0; i < pendingDestroy_.size(); ++i)
+    if (GameObject* go = pendingDestroy_[i].get()) DestroyImmediate(go);
+  pendingDestroy_.clear();
+  FlushGraveyard();
+  if (needsCompaction_) Compact();
+}
+
+void Scene::SendApplicationPause(bool paused) {
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject* go = objects_[i];
+    if (!go || go->invalidated() || !go->activeInHierarchy()) continue;
+    for (size_t k = 0; k < go->components_.size(); ++k) {
+      Component* c = go->components_[k].get();
+      if (c->isActiveAndEnabled() && !c->destroyed_)
+        SafeCall(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+      if (go->invalidated()) break;
+    }
+  }
+  FlushGraveyard();
+}
+
+// --- destroying ---------------------------------------------------------------------------
+
+void Scene::Destroy(GameObject* go) {
+  if (!go || go->invalidated() || go->destroyPending_) return;
+  go->destroyPending_ = true;
+  pendingDestroy_.push_back(Ref<GameObject>(go));
+}
+
+void Scene::RunDestroyHooks(Component* c) {
+  if (c->destroyed_) return;
+  if (c->wasEnabled_) {
+    c->wasEnabled_ = false;
+    SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
+  }
+  c->destroyed_ = true;
+  if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
+  routines_->StopAllOwnedBy(c);
+}
+
+void Scene::Destroy(GameObject* go, float delay) {
+  if (delay <= 0.0f) {
+    Destroy(go);
+    return;
+  }
+  if (!go || go->invalidated()) return;
+  timedDestroy_.push_back({Ref<GameObject>(go), Time::time + static_cast<double>(delay)});
+}
+
+void Scene::DestroyTree(GameObject* go) {
+  // Hooks first, the object's own components before its children's; nothing is unlinked yet.
+  go->destroying_ = true;
+  for (size_t i = 0; i < go->components_.size(); ++i) RunDestroyHooks(go->components_[i].get());
+  // Children may be re-parented away by the hooks above: walk a snapshot.
+  std::vector<Transform*> children = go->transform()->children();
+  for (Transform* child : children)
+    if (child->parent() == go->transform()) DestroyTree(child->gameObject());
+}
+
+void Scene::FreeTree(GameObject* go) {
+  std::vector<Transform*> children = go->transform()->children();
+  for (Transform* child : children) FreeTree(child->gameObject());
+  for (auto& c : go->components_) {
+    RemoveFromLists(c.get());
+    c->Invalidate();
+  }
+  go->Invalidate();
+  objects_[go->sceneIndex_] = nullptr;
+  needsCompaction_ = true;
+  --liveObjects_;
+  graveyard_.emplace_back(go);
+}
+
+void Scene::DestroyImmediate(GameObject* go) {
+  // Hooks of a tree being destroyed may ask to destroy it again: the first call finishes the job.
+  if (!go || go->invalidated() || go->destroying_) return;
+  DestroyTree(go);
+  if (go->invalidated()) return;
+  Transform* t = go->transform();
+  if (t->parent()) std::erase(t->parent()->children_, t);
+  t->parent_ = nullptr;
+  FreeTree(go);
+}
+
+void Scene::DestroyComponent(Component* c) {
+  if (!c || c->invalidated() || c == c->gameObject_->transform()) return;
+  RunDestroyHooks(c);
+  if (c->invalidated()) return;
+  RemoveFromLists(c);
+  c->Invalidate();
+  componentsToErase_.emplace_back(c->gameObject_, c);
+}
+
+void Scene::FlushGraveyard() {
+  // Destructors of what is freed here may bury more; loop until empty.
+  while (!graveyard_.empty() || !componentsToErase_.empty()) {
+    // Components first: their objects are alive or still in the graveyard.
+    auto erase = std::move(componentsToErase_);
+    componentsToErase_.clear();
+    std::vector<std::unique_ptr<Component>> dead;
+    for (auto [go, c] : erase) {
+      auto& list = go->components_;
+      for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == c) {
+          dead.push_back(std::move(*it));
+          list.erase(it);
+          break;
+        }
+    }
+    dead.clear();
+    auto objs = std::move(graveyard_);
+    graveyard_.clear();
+    objs.clear();
+  }
+}
+
+void Scene::Compact() {
+  std::erase(objects_, nullptr);
+  for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->sceneIndex_ = i;
+  needsCompaction_ = false;
+}
+
+}  // namespace cr

@@ -1,0 +1,142 @@
+#pragma once
+// The scene: owns every object, runs the lifecycle hooks in frame order, and holds the routines,
+// tweens and physics world of the running game. One scene is current at a time.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/GameObject.h"
+
+namespace cr {
+
+class RoutineScheduler;
+class TweenManager;
+class PhysicsWorld;
+class Project;
+
+class Scene {
+ public:
+  // Makes this the current scene, resets the game's statics and the clock.
+  explicit Scene(Project project);
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  static Scene* Current() { return current_; }
+  const Project& project() const { return *project_; }
+  bool tearingDown() const { return tearingDown_; }
+
+  GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+  // Destroys at the end of the frame; handles read empty from then on.
+  void Destroy(GameObject* go);
+  // Destroys at the end of the first frame at least `delay` seconds of scaled time from now.
+  void Destroy(GameObject* go, float delay);
+  // Destroys now, with OnDisable and OnDestroy of the object and all its descendants.
+  void DestroyImmediate(GameObject* go);
+  void DestroyComponent(Component* c);
+
+  // The first active, enabled-or-not component of type T, in creation order of objects.
+  template <class T>
+  T* FindFirstActive() const {
+    for (GameObject* go : objects_)
+      if (go && go->activeInHierarchy() && !go->destroyPending())
+        if (T* t = go->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  GameObject* FindObject(std::string_view name) const;
+  const std::vector<GameObject*>& objects() const { return objects_; }
+  size_t objectCount() const { return liveObjects_; }
+
+  // While a batch is open, added components neither wake nor start; EndBatch wakes them in order.
+  void BeginBatch();
+  void EndBatch();
+
+  // The frame, stage by stage (Engine::Tick calls these in order).
+  void RunPendingStarts();
+  void RunFixedUpdates();
+  void RunUpdates();
+  void RunLateUpdates();
+  void RunEndOfFrame();
+  void SendApplicationPause(bool paused);
+
+  RoutineScheduler& routines() { return *routines_; }
+  TweenManager& tweens() { return *tweens_; }
+  PhysicsWorld& physics() { return *physics_; }
+
+  // Runs one hook of a component; an exception is logged with component, object and message and
+  // the frame goes on.
+  template <class F>
+  void SafeCall(Component* c, const char* hook, F&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      ReportException(c, hook, e.what());
+    } catch (...) {
+      ReportException(c, hook, "unknown exception");
+    }
+  }
+  void ReportException(Component* c, const char* hook, const char* what);
+
+  // Game code registers resets of its statics here; every new scene runs them.
+  static void AddStaticReset(std::function<void()> reset);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+
+  void OnAttached(Component* c);
+  void Wake(GameObject* go);
+  void ActivationChanged(GameObject* go);
+  void EnabledChanged(Component* c);
+  void RefreshEnabled(Component* c);
+  void QueueStart(Component* c);
+  void AddToLists(Component* c);
+  void RemoveFromLists(Component* c);
+  void RunDestroyHooks(Component* c);
+  void DestroyTree(GameObject* go);
+  void FreeTree(GameObject* go);
+  void Compact();
+  void FlushGraveyard();
+  template <class F>
+  void RunList(int which, F&& call);
+
+  static inline Scene* current_ = nullptr;
+  Scene* previous_ = nullptr;  // current again once this scene is gone
+  std::unique_ptr<Project> project_;
+  bool tearingDown_ = false;
+  std::vector<GameObject*> objects_;  // owned; creation order; null where destroyed until compaction
+  size_t liveObjects_ = 0;
+  bool needsCompaction_ = false;
+
+  struct HookList {
+    std::vector<Component*> items;
+    bool needsSort = false;
+    bool hasHoles = false;
+  };
+  HookList lists_[3];
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<GameObject>> pendingDestroy_;
+  struct TimedDestroy {
+    Ref<GameObject> target;
+    double at;
+  };
+  std::vector<TimedDestroy> timedDestroy_;
+  int batchDepth_ = 0;
+  std::vector<Ref<GameObject>> batchObjects_;
+  // Destroyed objects and components wait here until the running stage is over, so code that
+  // destroyed its own object can still return safely.
+  std::vector<std::unique_ptr<GameObject>> graveyard_;
+  // Components destroyed on their own stay in their object's list until the stage is over, so
+  // loops over an object's components never shift under a hook.
+  std::vector<std::pair<GameObject*, Component*>> componentsToErase_;
+
+  std::unique_ptr<RoutineScheduler> routines_;
+  std::unique_ptr<TweenManager> tweens_;
+  std::unique_ptr<PhysicsWorld> physics_;
+};
+
+}  // namespace cr

@@ -1,0 +1,96 @@
+#pragma once
+// Placement of an object: local position, rotation and scale under an optional parent, with the
+// world placement cached and recomputed only after something above it moved.
+
+#include <glm/mat4x4.hpp>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Component.h"
+#include "platform/base/Math.h"
+
+namespace cr {
+
+enum class Space { World, Self };
+
+class Transform final : public Component {
+ public:
+  Vec3 position() const;
+  void SetPosition(Vec3 world);
+  Quat rotation() const;
+  void SetRotation(Quat world);
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
+  void SetPositionAndRotation(Vec3 world, Quat worldRot);
+
+  Vec3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(Vec3 p);
+  Quat localRotation() const { return localRotation_; }
+  void SetLocalRotation(Quat q);
+  Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void SetLocalEulerAngles(Vec3 deg) { SetLocalRotation(Quat::Euler(deg)); }
+  Vec3 localScale() const { return localScale_; }
+  void SetLocalScale(Vec3 s);
+  // World scale, exact when no rotated parent scales unevenly.
+  Vec3 lossyScale() const;
+
+  Vec3 forward() const { return rotation() * Vec3::forward(); }
+  Vec3 right() const { return rotation() * Vec3::right(); }
+  Vec3 up() const { return rotation() * Vec3::up(); }
+  void SetForward(Vec3 dir) { SetRotation(Quat::LookRotation(dir)); }
+  void SetUp(Vec3 dir) { SetRotation(Quat::FromToRotation(Vec3::up(), dir)); }
+
+  void LookAt(Vec3 worldTarget, Vec3 worldUp = Vec3::up());
+  void LookAt(const Transform& target, Vec3 worldUp = Vec3::up()) { LookAt(target.position(), worldUp); }
+  // Turns position and orientation about the line through `point` along `axis`.
+  void RotateAround(Vec3 point, Vec3 axis, float degrees);
+  void Rotate(Vec3 eulerDeg, Space space = Space::Self);
+  void Translate(Vec3 offset, Space space = Space::Self);
+
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+  Vec3 InverseTransformDirection(Vec3 world) const { return Quat::Inverse(rotation()) * world; }
+  Vec3 TransformVector(Vec3 local) const;
+  const glm::mat4& localToWorldMatrix() const;
+
+  Transform* parent() const { return parent_; }
+  // Re-parents; with worldPositionStays the world placement (and so the look) is unchanged.
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+  Transform* root();
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
+  const std::vector<Transform*>& children() const { return children_; }
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  // Direct child by name, or a '/'-separated path of names.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform* ancestor) const;
+
+  // Set whenever the world placement changes; the physics layer clears it after syncing.
+  bool hasChanged = true;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  void MarkDirty();
+  // World position and rotation only: all most callers read.
+  void Recompute() const;
+  void RecomputeMatrix() const;
+
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::one();
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+
+  // dirty_: world position/rotation stale; matrixDirty_: the matrix too. dirty_ implies matrixDirty_,
+  // and below a dirty node everything is dirty.
+  mutable bool dirty_ = true;
+  mutable bool matrixDirty_ = true;
+  mutable Vec3 worldPosition_;
+  mutable Quat worldRotation_;
+  mutable glm::mat4 localToWorld_{1.0f};
+};
+
+}  // namespace cr
