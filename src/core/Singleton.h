@@ -4,6 +4,9 @@
 // and an instance whose object was destroyed (or is being destroyed) reads as empty, so the next
 // access searches again. Every new scene starts with empty caches.
 
+#include <stdexcept>
+#include <string>
+
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Object.h"
 #include "platform/scene/Scene.h"
@@ -18,6 +21,14 @@ T* FindInstance(Ref<T>& cache) {
   Scene* scene = Scene::Current();
   cache = scene ? scene->FindFirstActive<T>() : nullptr;
   return cache.get();
+}
+
+// `p` itself; a std::logic_error naming `what` when it is null (a missing manager or an unset
+// reference), which the scene reports for the current step.
+template <class T>
+T& Need(T* p, const char* what) {
+  if (!p) throw std::logic_error(std::string(what) + " is missing");
+  return *p;
 }
 
 // Base of the managers reached through `T::I()`.
