@@ -8,9 +8,11 @@
 
 #include "app/CommandLine.h"
 #include "app/Sim.h"
+#include "app/ThemeCommand.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "theme") return cr::app::RunThemeCommand({args.begin() + 1, args.end()});
   cr::app::CommandLine cl;
   try {
     cl = cr::app::ParseCommandLine(args);
