@@ -9,6 +9,7 @@
 #include "platform/data/Resources.h"
 #include "platform/data/Settings.h"
 #include "platform/scene/Registry.h"
+#include "themes/ThemeChanger.h"
 
 namespace cr {
 
@@ -32,10 +33,16 @@ void LevelManager::Reflect(FieldVisitor& v) {
   v.Field("_sampleLevel", _sampleLevel);
   v.Field("_tempLevelNames", _tempLevelNames);
   v.Field("_bonusLevelNames", _bonusLevelNames);
+  v.Field("levelThemePool", levelThemePool);
 }
 
 void LevelManager::Awake() {
   LevelCount = Settings::GetInt(kLevelKey, 0);
+  if (LevelCount < 0) {
+    // A damaged store: play from the first level; the stored value is left for the next win.
+    Log::Error("settings: \"{}\" is {}, not a level count; level counter 0 used", kLevelKey, LevelCount);
+    LevelCount = 0;
+  }
   // A test start level is not stored; it reaches the store with the next win.
   if (_setStartLevel) LevelCount = _levelIndex;
 }
@@ -91,7 +98,16 @@ void LevelManager::IncLevelCount() {
   Settings::SetInt(kLevelKey, LevelCount);
 }
 
-void LevelManager::ChangeTheme() {}
+void LevelManager::ChangeTheme() {
+  if (levelThemePool.empty()) return;
+  Need(ThemeChanger::I(), "ThemeChanger").ChangeTheme(GetLevelTheme());
+}
+
+std::shared_ptr<ThemeScriptable> LevelManager::GetLevelTheme() {
+  if (levelThemePool.empty()) throw std::out_of_range("levelThemePool is empty");
+  const int p = static_cast<int>(levelThemePool.size());
+  return levelThemePool[static_cast<size_t>(((LevelCount / 5) % p + p) % p)].GetRandomTheme();
+}
 
 std::vector<std::string> LevelManager::GetLevelNamesFromResources(const std::string& name) {
   std::vector<std::string> names = Resources::List(name);

@@ -8,6 +8,7 @@
 
 #include "core/Singleton.h"
 #include "platform/data/Template.h"
+#include "themes/ThemeList.h"
 
 namespace cr {
 
@@ -26,6 +27,7 @@ class LevelManager : public Component {
   std::shared_ptr<Template> _sampleLevel;
   std::vector<std::string> _tempLevelNames;
   std::vector<std::string> _bonusLevelNames;
+  std::vector<ThemeList> levelThemePool;
   // Levels won so far, also the 0-based number of the level in play; stored under "Level".
   static inline int LevelCount = 0;
   // The level root in play; empty before the first load.
@@ -50,6 +52,8 @@ class LevelManager : public Component {
   void IncLevelCount();
   // Applies the theme of the current counter; nothing when the theme pool is empty.
   void ChangeTheme();
+  // A random theme of the list for the current block of five levels.
+  std::shared_ptr<ThemeScriptable> GetLevelTheme();
 
   // Authoring: scans of assets/Resources/<name> and checks of the name lists against them.
   std::vector<std::string> GetLevelNamesFromResources(const std::string& name);
