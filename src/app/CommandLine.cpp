@@ -16,10 +16,30 @@ T ParseNumber(const std::string& option, const std::string& text, T min) {
   return value;
 }
 
+CommandLine ParseLevels(const std::vector<std::string>& args) {
+  CommandLine cl;
+  cl.command = "levels";
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--check") {
+      cl.levels.check = true;
+    } else if (a == "--assets") {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + ": missing value");
+      cl.levels.assets = args[++i];
+    } else {
+      throw std::invalid_argument("unknown option \"" + a + "\"");
+    }
+  }
+  if (!cl.levels.check) throw std::invalid_argument("levels: --check is the only action");
+  return cl;
+}
+
 }  // namespace
 
 const char* Usage() {
-  return "usage: cityrunner sim --assets DIR [--data-dir DIR] [--seed N] [--frames N]\n"
+  return "usage: cityrunner sim --assets DIR [--data-dir DIR] [--seed N] [--frames N] [--background-at FRAME]\n"
+         "       cityrunner levels --check [--assets DIR]\n"
+         "       cityrunner theme --sync FILE\n"
          "       cityrunner --help\n";
 }
 
@@ -30,6 +50,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     cl.command = "help";
     return cl;
   }
+  if (args[0] == "levels") return ParseLevels(args);
   if (args[0] != "sim") throw std::invalid_argument("unknown command \"" + args[0] + "\"");
   cl.command = args[0];
   for (size_t i = 1; i < args.size(); ++i) {
@@ -46,6 +67,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.sim.seed = ParseNumber<uint64_t>(a, value(), 0);
     } else if (a == "--frames") {
       cl.sim.frames = ParseNumber<int64_t>(a, value(), 0);
+    } else if (a == "--background-at") {
+      cl.sim.backgroundAt = ParseNumber<int64_t>(a, value(), 1);
     } else if (a == "--help" || a == "-h") {
       cl.command = "help";
     } else {

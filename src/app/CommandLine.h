@@ -14,11 +14,18 @@ struct SimOptions {
   std::string dataDir;             // empty: the default data folder
   std::optional<uint64_t> seed;    // none: an unseeded run
   int64_t frames = 600;
+  std::optional<int64_t> backgroundAt;  // the frame at which the app goes to the background
+};
+
+struct LevelsOptions {
+  std::string assets = "assets";
+  bool check = false;
 };
 
 struct CommandLine {
-  std::string command;  // "sim" or "help"
+  std::string command;  // "sim", "levels" or "help"
   SimOptions sim;
+  LevelsOptions levels;
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

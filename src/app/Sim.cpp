@@ -13,6 +13,12 @@
 #include "platform/data/Settings.h"
 #include "platform/time/Time.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/kinds/Input.h"
+#include "platform/kinds/Ui.h"
+#include "core/GameManager.h"
+#include "core/LevelManager.h"
+#include "core/LevelScript.h"
+#include "ui/UIManager.h"
 
 namespace cr::app {
 
@@ -38,6 +44,51 @@ uint64_t Digest(const Scene& scene) {
     mix(&q, sizeof q);
   }
   return h;
+}
+
+bool Showing(const Ref<GameObject>& screen) { return screen && screen->activeInHierarchy(); }
+
+// "before-game", "in-game", "win" or "fail", from the play flag and the screen shown.
+std::string State() {
+  if (GameManager::CanPlay) return "in-game";
+  if (UIManager* ui = UIManager::Instance()) {
+    if (Showing(ui->_winUI)) return "win";
+    if (Showing(ui->_failUI)) return "fail";
+  }
+  return "before-game";
+}
+
+// The first active, clickable control on the before-game screen, once it shows.
+ScreenControl* StartControl() {
+  UIManager* ui = UIManager::Instance();
+  if (!ui || !Showing(ui->_beforeGame)) return nullptr;
+  for (ScreenControl* c : ui->_beforeGame->GetComponentsInChildren<ScreenControl>())
+    if (c->interactable && c->enabled()) return c;
+  return nullptr;
+}
+
+Vec2 CentrePixel(const ScreenRect& r) {
+  return {(r.x + r.w * 0.5f) * static_cast<float>(Screen::width), (r.y + r.h * 0.5f) * static_cast<float>(Screen::height)};
+}
+
+// A finger that went down this frame taps the topmost control under it. The one place where
+// touches reach the screen controls in a headless run.
+void DispatchTaps(Scene& scene) {
+  for (const Finger& f : Input::fingers()) {
+    if (!f.wentDown()) continue;
+    // The topmost clickable control under the finger, as ScreenControl::ClickAt picks it; a
+    // failing handler is reported as the engine reports hooks, and the run goes on.
+    const auto& objects = scene.objects();
+    for (size_t i = objects.size(); i-- > 0;) {
+      GameObject* go = objects[i];
+      if (!go || go->invalidated() || !go->activeInHierarchy()) continue;
+      auto* control = go->GetComponent<ScreenControl>();
+      if (control && control->interactable && control->enabled() && control->rect.ContainsPixel(f.screenPosition)) {
+        scene.SafeCall(control, "onClick", [control] { control->Click(); });
+        break;
+      }
+    }
+  }
 }
 }  // namespace
 
@@ -74,9 +125,27 @@ int RunSim(const SimOptions& options) {
 
   Engine engine(scene);
   int64_t fixedSteps = 0;
+  // The player's finger: down on the start control for one frame once the before-game screen
+  // shows, then lifted.
+  enum class Press { Waiting, Down, Done } press = Press::Waiting;
+  Vec2 pressAt;
   for (int64_t i = 0; i < options.frames; ++i) {
+    const int64_t frame = i + 1;
+    if (options.backgroundAt && frame == *options.backgroundAt) scene.SendApplicationPause(true);
+    if (options.backgroundAt && frame == *options.backgroundAt + 1) scene.SendApplicationPause(false);
+    if (press == Press::Waiting) {
+      if (ScreenControl* start = StartControl()) {
+        pressAt = CentrePixel(start->rect);
+        Input::SetTouch(0, pressAt, true);
+        press = Press::Down;
+      }
+    } else if (press == Press::Down) {
+      Input::SetTouch(0, pressAt, false);
+      press = Press::Done;
+    }
     engine.Tick(kFrame);
     fixedSteps += engine.fixedStepsLastFrame();
+    DispatchTaps(scene);
   }
 
   nlohmann::ordered_json summary;
@@ -86,6 +155,10 @@ int RunSim(const SimOptions& options) {
   summary["objects"] = scene.objectCount();
   summary["digest"] = fmt::format("{:016x}", Digest(scene));
   summary["seed"] = options.seed ? nlohmann::ordered_json(*options.seed) : nlohmann::ordered_json(nullptr);
+  summary["level"] = LevelManager::LevelCount + 1;
+  LevelScript* level = LevelManager::_currentLevel.get();
+  summary["template"] = level ? nlohmann::ordered_json(level->gameObject()->name()) : nlohmann::ordered_json(nullptr);
+  summary["state"] = State();
   std::printf("%s\n", summary.dump().c_str());
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/LevelsCommand.h"
 #include "app/Sim.h"
 #include "app/ThemeCommand.h"
 
@@ -24,5 +25,6 @@ int main(int argc, char** argv) {
     std::fputs(cr::app::Usage(), stdout);
     return 0;
   }
+  if (cl.command == "levels") return cr::app::RunLevelsCheck(cl.levels);
   return cr::app::RunSim(cl.sim);
 }

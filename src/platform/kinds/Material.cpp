@@ -22,7 +22,8 @@ Library& L() {
 }
 
 void EnsureLoaded() {
-  if (!L().loaded) MaterialLibrary::Load(Assets::root() / "materials.json");
+  // Relative to the assets root (ReadJson adds the root; adding it here too doubled a relative one).
+  if (!L().loaded) MaterialLibrary::Load("materials.json");
 }
 
 Color ParseColor(const Json& v, const std::string& where) {
