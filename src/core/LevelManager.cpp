@@ -50,7 +50,7 @@ void LevelManager::Awake() {
 LevelScript* LevelManager::SendNewLevel() {
   if (LevelScript* old = _currentLevel.get()) {
     // Pooled effects may hang under the old level's objects: take them back before it goes.
-    if (ObjectPooler* pooler = ObjectPooler::Instance()) pooler->ResetObjects();
+    Need(ObjectPooler::Instance(), "ObjectPooler").ResetObjects();
     scene()->Destroy(old->gameObject());
   }
   _currentLevel = GetLevelData(GetLevelName());
