@@ -44,5 +44,17 @@ if grep -q '"frames":120' "$tmp/out"; then pass=$((pass + 1)); else echo "FAIL s
 if grep -q '"digest":"' "$tmp/first" && cmp -s "$tmp/first" "$tmp/second"; then pass=$((pass + 1)); else
   echo "FAIL same seed, different runs: $(cat "$tmp/first") vs $(cat "$tmp/second")"; fail=$((fail + 1)); fi
 
+# Theme files: the derived sky and fog entries rewritten in place; bad input exits with 2 and says why.
+check "theme no option"   2 "missing --sync FILE" "$bin" theme
+check "theme no file"     2 "--sync: missing value" "$bin" theme --sync
+check "theme bad option"  2 "unknown option \"--bogus\"" "$bin" theme --bogus
+check "theme missing"     2 "no such file" "$bin" theme --sync "$tmp/none.json"
+echo '{"fogColor": [1, 0,' >"$tmp/broken.json"
+check "theme broken"      2 "not valid JSON" "$bin" theme --sync "$tmp/broken.json"
+echo '{"gradientZeroColor": [1, 0, 0, 1], "gradientOneColor": [0, 0, 1, 1]}' >"$tmp/theme.json"
+check "theme sync"        0 "" "$bin" theme --sync "$tmp/theme.json"
+if grep -q '"S_RendererFog": \[0.5, 0, 0.5, 1\]' "$tmp/theme.json"; then pass=$((pass + 1)); else
+  echo "FAIL theme sync wrote: $(cat "$tmp/theme.json")"; fail=$((fail + 1)); fi
+
 echo "$pass passed, $fail failed"
 [ "$fail" -eq 0 ]
