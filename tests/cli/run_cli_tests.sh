@@ -36,8 +36,42 @@ echo '{"name": "x", "components": [{"type": "NoSuchThing"}]}' >"$tmp/broken/scen
 check "bad scene"         2 "NoSuchThing" "$bin" sim --assets "$tmp/broken" --data-dir "$tmp/d"
 check "help"              0 "" "$bin" --help
 
-check "run" 0 "" "$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --seed 7 --frames 120
-if grep -q '"frames":120' "$tmp/out"; then pass=$((pass + 1)); else echo "FAIL summary: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
+check "bad background frame" 2 "--background-at: expected a whole number" "$bin" sim --background-at 0
+check "levels without action" 2 "--check" "$bin" levels
+check "levels bad option" 2 "unknown option \"--fix\"" "$bin" levels --check --fix
+
+export CITYRUNNER_ATTRIBUTION_KEY=aB3dE5gH7jK9mN1pQ3sT5v CITYRUNNER_USAGE_KEY=ABCDEFGHIJ0123456789
+check "run" 0 "" "$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --seed 7 --frames 120 --background-at 60
+# The start control was pressed once the before-game screen showed: the first level is in play.
+if grep -q '"frames":120' "$tmp/out" && grep -q '"level":1,"template":"Street02","state":"in-game"' "$tmp/out"; then
+  pass=$((pass + 1)); else echo "FAIL summary: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
+for f in settings.json notifications.json analytics/usage.jsonl analytics/attribution.jsonl analytics/social.jsonl \
+         analytics/gameanalytics.jsonl; do
+  if [ -s "$tmp/d/$f" ]; then pass=$((pass + 1)); else echo "FAIL run wrote no $f"; fail=$((fail + 1)); fi
+done
+if grep -q '"event":"Start","parameters":{"Level":"1"}' "$tmp/d/analytics/usage.jsonl"; then pass=$((pass + 1)); else
+  echo "FAIL start event: $(cat "$tmp/d/analytics/usage.jsonl")"; fail=$((fail + 1)); fi
+if grep -q "$CITYRUNNER_ATTRIBUTION_KEY\|$CITYRUNNER_USAGE_KEY" -r "$tmp/d" "$tmp/err"; then
+  echo "FAIL a key was written"; fail=$((fail + 1)); else pass=$((pass + 1)); fi
+# A stored counter picks the level; a broken stored file is moved aside and play starts at the first level.
+mkdir -p "$tmp/d3" && echo '{"ints": {"Level": 2, "totalCoin": 5}}' >"$tmp/d3/settings.json"
+"$bin" sim --assets "$src/assets" --data-dir "$tmp/d3" --frames 10 >"$tmp/out3" 2>/dev/null
+if grep -q '"level":3,"template":"Street01"' "$tmp/out3" && grep -q '"totalCoin": 5' "$tmp/d3/settings.json"; then
+  pass=$((pass + 1)); else echo "FAIL stored counter: $(cat "$tmp/out3")"; fail=$((fail + 1)); fi
+unset CITYRUNNER_ATTRIBUTION_KEY CITYRUNNER_USAGE_KEY
+
+check "levels clean" 0 "" "$bin" levels --check --assets "$src/assets"
+if grep -q '^Levels: Street01, Street02, Street03$' "$tmp/out"; then pass=$((pass + 1)); else
+  echo "FAIL levels listing: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
+mkdir -p "$tmp/lv/Resources/Levels" "$tmp/lv/Resources/Bonus"
+cp "$src/assets/project.json" "$tmp/lv/"
+echo '{"name": "Street01", "components": [{"type": "LevelScript"}]}' >"$tmp/lv/Resources/Levels/Street01.json"
+echo '[{"name": "LM", "components": [{"type": "LevelManager", "fields": {"_levelNames": ["Street01", "Gone"], "_bonusLevelNames": ["NoBonus"]}}]}]' >"$tmp/lv/scene.json"
+check "levels missing" 1 "Error name level :  Gone" "$bin" levels --check --assets "$tmp/lv"
+if grep -q "Error name bonus :  NoBonus" "$tmp/err"; then pass=$((pass + 1)); else echo "FAIL bonus check: $(cat "$tmp/err")"; fail=$((fail + 1)); fi
+mkdir -p "$tmp/lv2" && cp "$tmp/lv/project.json" "$tmp/lv/scene.json" "$tmp/lv2/"
+check "levels no folder" 2 "folder not found" "$bin" levels --check --assets "$tmp/lv2"
+check "levels no catalogue" 2 "no LevelManager" "$bin" levels --check --assets "$tmp/broken"
 # Same seed, fresh data folders: the same run, down to the digest of every object's placement.
 "$bin" sim --assets "$src/assets" --data-dir "$tmp/d1" --seed 7 --frames 120 >"$tmp/first" 2>/dev/null
 "$bin" sim --assets "$src/assets" --data-dir "$tmp/d2" --seed 7 --frames 120 >"$tmp/second" 2>/dev/null
