@@ -59,6 +59,10 @@ mkdir -p "$tmp/d3" && echo '{"ints": {"Level": 2, "totalCoin": 5}}' >"$tmp/d3/se
 if grep -q '"level":3,"template":"Street01"' "$tmp/out3" && grep -q '"totalCoin": 5' "$tmp/d3/settings.json"; then
   pass=$((pass + 1)); else echo "FAIL stored counter: $(cat "$tmp/out3")"; fail=$((fail + 1)); fi
 unset CITYRUNNER_ATTRIBUTION_KEY CITYRUNNER_USAGE_KEY
+# The assets folder as typed, relative: materials, templates and themes are all found under it.
+(cd "$src" && "$bin" sim --assets assets --data-dir "$tmp/d4" --frames 5 >"$tmp/out4" 2>"$tmp/err4")
+if [ $? -eq 0 ] && ! grep -q "cannot" "$tmp/err4"; then pass=$((pass + 1)); else
+  echo "FAIL relative assets: $(cat "$tmp/err4")"; fail=$((fail + 1)); fi
 
 check "levels clean" 0 "" "$bin" levels --check --assets "$src/assets"
 if grep -q '^Levels: Street01, Street02, Street03$' "$tmp/out"; then pass=$((pass + 1)); else

@@ -151,7 +151,7 @@ TEST_F(MaterialTest, TheShippedLibraryLoads) {
 TEST_F(MaterialTest, ARelativeAssetsRootFindsTheLibrary) {
   // The command line hands the assets folder over as typed, often relative.
   Assets::SetRoot(fs::relative(fs::path(CR_SOURCE_DIR) / "assets"));
-  ASSERT_TRUE(Assets::root().is_relative());
+  EXPECT_TRUE(Assets::root().is_absolute());  // kept absolute, so no caller joins it twice
   EXPECT_TRUE(MaterialLibrary::Has("Road"));
 }
 
