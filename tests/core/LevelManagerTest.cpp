@@ -10,6 +10,8 @@
 #include "platform/base/Log.h"
 #include "platform/data/SceneDataFixture.h"
 #include "platform/data/Settings.h"
+#include "platform/kinds/Material.h"
+#include "themes/ThemeChanger.h"
 
 namespace cr::test {
 namespace {
@@ -163,6 +165,48 @@ TEST_F(LevelManagerTest, AuthoringChecksLogEveryMissingName) {
     ADD_FAILURE() << "expected a folder-not-found error";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("Bonus"), std::string::npos);
+  }
+}
+
+std::shared_ptr<ThemeScriptable> Theme(const char* name, Color building) {
+  auto t = std::make_shared<ThemeScriptable>();
+  t->name = name;
+  t->newGroupColors = {{GroupType::Building1, building}};
+  return t;
+}
+
+TEST_F(LevelManagerTest, EachBlockOfFiveLevelsDrawsFromItsThemeList) {
+  auto* lm = Create("LevelManager")->AddComponent<LevelManager>();
+  auto a = Theme("A", {1, 0, 0, 1}), b = Theme("B", {0, 1, 0, 1});
+  lm->levelThemePool = {ThemeList{{a}}, ThemeList{{b}}};
+  // Counter -> theme: 0..4 list 0, 5..9 list 1, then round again.
+  const struct {
+    int counter;
+    const ThemeScriptable* theme;
+  } cases[] = {{0, a.get()}, {4, a.get()}, {5, b.get()}, {9, b.get()}, {10, a.get()}, {17, b.get()}};
+  for (const auto& c : cases) {
+    LevelManager::LevelCount = c.counter;
+    EXPECT_EQ(lm->GetLevelTheme().get(), c.theme) << "counter " << c.counter;
+  }
+}
+
+TEST_F(LevelManagerTest, ChangeThemeColoursTheGroupsOrLeavesThemWithNoPool) {
+  auto material = std::make_shared<Material>("TestBuilding");
+  material->SetColor({0.5f, 0.5f, 0.5f, 1});
+  GameObject* go = Create("ThemeChanger");
+  go->SetActive(false);
+  auto* changer = go->AddComponent<ThemeChanger>();
+  changer->groupContainers = {ColorGroupContainer{GroupType::Building1, {MaterialAndColorName{material, "_Color"}}}};
+  go->SetActive(true);
+  auto* lm = Create("LevelManager")->AddComponent<LevelManager>();
+  lm->ChangeTheme();  // an empty pool: nothing happens
+  EXPECT_EQ(material->color(), (Color{0.5f, 0.5f, 0.5f, 1}));
+  lm->levelThemePool = {ThemeList{{Theme("A", {1, 0, 0, 1})}}};
+  for (int c : {0, 3, 12}) {
+    LevelManager::LevelCount = c;
+    material->SetColor({0, 0, 0, 1});
+    lm->ChangeTheme();  // one list of one theme: every level gets it
+    EXPECT_EQ(material->color(), (Color{1, 0, 0, 1})) << "counter " << c;
   }
 }
 
