@@ -49,6 +49,10 @@ for f in settings.json notifications.json analytics/usage.jsonl analytics/attrib
          analytics/gameanalytics.jsonl; do
   if [ -s "$tmp/d/$f" ]; then pass=$((pass + 1)); else echo "FAIL run wrote no $f"; fail=$((fail + 1)); fi
 done
+# Sent to the background at frame 60: the retention reminder and the reward series are pending.
+if grep -q '"title": "The city misses you"' "$tmp/d/notifications.json" &&
+   [ "$(grep -c '"group": "game_channel0"' "$tmp/d/notifications.json")" -eq 5 ]; then pass=$((pass + 1)); else
+  echo "FAIL notifications: $(cat "$tmp/d/notifications.json")"; fail=$((fail + 1)); fi
 if grep -q '"event":"Start","parameters":{"Level":"1"}' "$tmp/d/analytics/usage.jsonl"; then pass=$((pass + 1)); else
   echo "FAIL start event: $(cat "$tmp/d/analytics/usage.jsonl")"; fail=$((fail + 1)); fi
 if grep -q "$CITYRUNNER_ATTRIBUTION_KEY\|$CITYRUNNER_USAGE_KEY" -r "$tmp/d" "$tmp/err"; then
