@@ -182,9 +182,10 @@ void ThemeFile::FromJson(const Json& j, const std::string& where, ThemeScriptabl
 }
 
 std::shared_ptr<ThemeScriptable> ThemeFile::Read(const fs::path& file) {
+  // ReadJson puts a relative path under the assets root itself (which may be relative too).
   fs::path full = file.is_absolute() ? file : Assets::root() / file;
   auto theme = std::make_shared<ThemeScriptable>();
-  FromJson(Assets::ReadJson(full), full.string(), *theme);
+  FromJson(Assets::ReadJson(file), full.string(), *theme);
   theme->name = full.stem().string();
   return theme;
 }
