@@ -22,17 +22,11 @@ namespace {
 [[maybe_unused]] const bool kResetRegistered = (Scene::AddStaticReset([] { PlayerMovement::_instance.reset(); }), true);
 
 // A reference the scene data must set; a missing one fails the step with a message the engine logs.
+// (Managers go through Need of core/Singleton.h.)
 template <class T>
 T& Need(const Ref<T>& ref, const char* field) {
   if (T* t = ref.get()) return *t;
   throw std::runtime_error(std::string("PlayerMovement.") + field + " is not set");
-}
-
-// A manager the scene must hold.
-template <class T>
-T& NeedManager(T* manager, const char* type) {
-  if (manager) return *manager;
-  throw std::runtime_error(std::string("the scene has no active ") + type);
 }
 
 // new = old + (target - old) * factor, factor clamped to 0..1.
@@ -77,7 +71,7 @@ void PlayerMovement::Reflect(FieldVisitor& v) {
 }
 
 void PlayerMovement::Awake() {
-  NeedManager(CamFollow::I(), "CamFollow").SetFollowObject(followerT.get(), this);
+  Need(CamFollow::I(), "CamFollow").SetFollowObject(followerT.get(), this);
 }
 
 void PlayerMovement::Start() {
@@ -149,7 +143,7 @@ void PlayerMovement::JumpStep() {
 void PlayerMovement::PunchReadyStep() {
   if (isPunchMinigameStarted) return;
   isPunchMinigameStarted = true;
-  NeedManager(PunchMinigame::I(), "PunchMinigame").StartPunching();
+  Need(PunchMinigame::I(), "PunchMinigame").StartPunching();
 }
 
 void PlayerMovement::GoToPunchStep() {
@@ -222,7 +216,7 @@ void PlayerMovement::SetSize(float size, float changeTime) {
   PullObjectsInRadius& puller = Need(objectPuller, "objectPuller");
   if (currentSize > 0.0f) puller.ChangeRadius(puller.GetRadius() * (targetSize / currentSize));
 
-  ObjectPooler& pool = NeedManager(ObjectPooler::Instance(), "ObjectPooler");
+  ObjectPooler& pool = Need(ObjectPooler::Instance(), "ObjectPooler");
   Vec3 at = transform()->position();
   if (currentSize < targetSize) {
     GameObject* effect = pool.SpawnFromPool(ObjectType::ScaleUp, at, Quat::identity(), transform());

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "PlayerFixture.h"
+#include "platform/base/Log.h"
 
 namespace cr {
 namespace {
@@ -155,6 +156,21 @@ TEST_F(PlayerMovementTest, StartUpSetsAxesStateAndWallThreshold) {
   EXPECT_EQ(p->groundMask.value, 1u << 6);  // "Ground"
   EXPECT_EQ(p->control.get(), control_);
   EXPECT_EQ(PlayerMovement::Instance(), p);
+}
+
+TEST_F(PlayerMovementTest, MissingReferencesAreReportedByNameAndTheGameGoesOn) {
+  scene().DestroyImmediate(CamFollow::I()->gameObject());
+  LogCapture log;
+  PlayerMovement* p = SpawnPlayer();
+  EXPECT_TRUE(log.Contains("exception in PlayerMovement.Awake on \"Player\": CamFollow is missing", LogLevel::Error));
+  p->rb.reset();
+  GameManager::CanPlay = true;
+  Step(2);
+  EXPECT_TRUE(log.Contains("exception in PlayerMovement.FixedUpdate on \"Player\": PlayerMovement.rb is not set",
+                           LogLevel::Error));
+  // The start-up ran regardless, and the frame goes on past the failing step.
+  EXPECT_EQ(p->control.get(), control_);
+  EXPECT_GT(p->currentForwardSpeed, 0.0f);
 }
 
 }  // namespace
