@@ -7,7 +7,7 @@
 #include "platform/scene/Registry.h"
 #include "platform/services/AttributionSdk.h"
 #include "platform/services/DeployKeys.h"
-#include "platform/services/GameAnalyticsSdk.h"
+#include "platform/services/ProgressionSdk.h"
 #include "platform/services/SocialSdk.h"
 #include "platform/services/UsageAnalyticsSdk.h"
 
@@ -72,7 +72,7 @@ void AnalyticsManager::Start() {
     attribution.Init(attributionDevKey, "");
     attribution.Start();
   }
-  GameAnalyticsSdk::Current().Initialize();
+  ProgressionSdk::Current().Initialize();
 }
 
 void AnalyticsManager::Send(const char* event, int n) {
@@ -85,7 +85,7 @@ void AnalyticsManager::Send(const char* event, int n) {
   const ProgressionStatus status = e == "Start" ? ProgressionStatus::Start
                                    : e == "Win" ? ProgressionStatus::Complete
                                                 : ProgressionStatus::Fail;
-  GameAnalyticsSdk::Current().AddProgressionEvent(status, "main", level);
+  ProgressionSdk::Current().AddProgressionEvent(status, "main", level);
 }
 
 void AnalyticsManager::StartEvent(int level) { Send("Start", level + 1); }

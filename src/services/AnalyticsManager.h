@@ -18,7 +18,7 @@ class AnalyticsManager : public Component {
 
   // Reads the keys; starts the social service (or reports an activation when it already runs).
   void Awake() override;
-  // Starts the usage, attribution and game-analytics services.
+  // Starts the usage, attribution and progression analytics services.
   void Start() override;
   // The social service's completion handler.
   void InitCallback();

@@ -46,7 +46,7 @@ check "run" 0 "" "$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --seed 7 
 if grep -q '"frames":120' "$tmp/out" && grep -q '"level":1,"template":"Street02","state":"in-game"' "$tmp/out"; then
   pass=$((pass + 1)); else echo "FAIL summary: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
 for f in settings.json notifications.json analytics/usage.jsonl analytics/attribution.jsonl analytics/social.jsonl \
-         analytics/gameanalytics.jsonl; do
+         analytics/progression.jsonl; do
   if [ -s "$tmp/d/$f" ]; then pass=$((pass + 1)); else echo "FAIL run wrote no $f"; fail=$((fail + 1)); fi
 done
 # Sent to the background at frame 60: the retention reminder and the reward series are pending.

@@ -76,10 +76,10 @@ TEST_F(AnalyticsTest, EveryServiceGetsTheSameLevelNumberForStartWinAndLose) {
   EXPECT_EQ(Events("usage"), named);
   EXPECT_EQ(Events("attribution"), named);
   EXPECT_EQ(Events("social"), named);
-  EXPECT_EQ(Events("gameanalytics"),
+  EXPECT_EQ(Events("progression"),
             (E{{"Start", "1"}, {"Fail", "1"}, {"Start", "1"}, {"Complete", "1"}, {"Start", "2"}}));
   // The keys reach the services but never a file or the log.
-  for (const char* service : {"usage", "attribution", "social", "gameanalytics"}) {
+  for (const char* service : {"usage", "attribution", "social", "progression"}) {
     EXPECT_EQ(Raw(service).find(kAttributionKey), std::string::npos) << service;
     EXPECT_EQ(Raw(service).find(kUsageKey), std::string::npos) << service;
   }
@@ -101,7 +101,7 @@ TEST_F(AnalyticsTest, AMissingKeyTurnsItsServiceOffAndIsLoggedByName) {
   EXPECT_EQ(log.Count("androidAnalyticsApiKey"), 0u);
   EXPECT_TRUE(Events("attribution").empty());
   EXPECT_EQ(Events("usage"), (std::vector<std::pair<std::string, std::string>>{{"Start", "3"}}));
-  EXPECT_EQ(Events("gameanalytics").size(), 1u);
+  EXPECT_EQ(Events("progression").size(), 1u);
 }
 
 TEST_F(AnalyticsTest, KeysComeFromTheDeploymentFileWhenTheEnvironmentHasNone) {

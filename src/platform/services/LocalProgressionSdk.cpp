@@ -1,13 +1,13 @@
-#include "platform/services/LocalGameAnalyticsSdk.h"
+#include "platform/services/LocalProgressionSdk.h"
 
 namespace cr {
 
-void LocalGameAnalyticsSdk::Initialize() {
+void LocalProgressionSdk::Initialize() {
   initialised_ = true;
   log_.Append({{"call", "Initialize"}});
 }
 
-void LocalGameAnalyticsSdk::AddProgressionEvent(ProgressionStatus status, const std::string& progression01,
+void LocalProgressionSdk::AddProgressionEvent(ProgressionStatus status, const std::string& progression01,
                                                 const std::string& progression02) {
   if (!initialised_) return;
   log_.Append({{"call", "AddProgressionEvent"},

@@ -1,11 +1,11 @@
 #pragma once
-// Local backend of the game-analytics service: writes analytics/gameanalytics.jsonl.
+// Local backend of the progression analytics service: writes analytics/progression.jsonl.
 
-#include "platform/services/GameAnalyticsSdk.h"
+#include "platform/services/ProgressionSdk.h"
 
 namespace cr {
 
-class LocalGameAnalyticsSdk final : public GameAnalyticsSdk {
+class LocalProgressionSdk final : public ProgressionSdk {
  public:
   void Initialize() override;
   // Written once initialised; dropped before.
@@ -13,7 +13,7 @@ class LocalGameAnalyticsSdk final : public GameAnalyticsSdk {
                            const std::string& progression02) override;
 
  private:
-  EventLog log_{"gameanalytics"};
+  EventLog log_{"progression"};
   bool initialised_ = false;
 };
 

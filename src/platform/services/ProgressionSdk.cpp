@@ -1,24 +1,24 @@
-#include "platform/services/GameAnalyticsSdk.h"
+#include "platform/services/ProgressionSdk.h"
 
 #include "platform/scene/Scene.h"
-#include "platform/services/LocalGameAnalyticsSdk.h"
+#include "platform/services/LocalProgressionSdk.h"
 
 namespace cr {
 
 namespace {
-std::unique_ptr<GameAnalyticsSdk>& Slot() {
-  static std::unique_ptr<GameAnalyticsSdk> sdk;
+std::unique_ptr<ProgressionSdk>& Slot() {
+  static std::unique_ptr<ProgressionSdk> sdk;
   return sdk;
 }
 // Every scene starts with a fresh local backend.
 [[maybe_unused]] const bool kReset = (Scene::AddStaticReset([] { Slot().reset(); }), true);
 }  // namespace
 
-GameAnalyticsSdk& GameAnalyticsSdk::Current() {
-  if (!Slot()) Slot() = std::make_unique<LocalGameAnalyticsSdk>();
+ProgressionSdk& ProgressionSdk::Current() {
+  if (!Slot()) Slot() = std::make_unique<LocalProgressionSdk>();
   return *Slot();
 }
 
-void GameAnalyticsSdk::Install(std::unique_ptr<GameAnalyticsSdk> sdk) { Slot() = std::move(sdk); }
+void ProgressionSdk::Install(std::unique_ptr<ProgressionSdk> sdk) { Slot() = std::move(sdk); }
 
 }  // namespace cr

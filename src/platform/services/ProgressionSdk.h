@@ -1,6 +1,6 @@
 #pragma once
-// The game-analytics service: progression events of levels.
-// The game talks to the interface; the local backend (LocalGameAnalyticsSdk) is the one in use unless another is
+// The progression analytics service: progression events of levels.
+// The game talks to the interface; the local backend (LocalProgressionSdk) is the one in use unless another is
 // installed, and every new scene starts with a fresh one.
 
 #include <memory>
@@ -10,9 +10,9 @@
 
 namespace cr {
 
-class GameAnalyticsSdk {
+class ProgressionSdk {
  public:
-  virtual ~GameAnalyticsSdk() = default;
+  virtual ~ProgressionSdk() = default;
   // Starts the service.
   virtual void Initialize() = 0;
   // A progression event: its status and progression levels (e.g. "main", "3").
@@ -20,9 +20,9 @@ class GameAnalyticsSdk {
                                    const std::string& progression02) = 0;
 
   // The backend in use.
-  static GameAnalyticsSdk& Current();
+  static ProgressionSdk& Current();
   // Replaces the backend (tests, or a device build).
-  static void Install(std::unique_ptr<GameAnalyticsSdk> sdk);
+  static void Install(std::unique_ptr<ProgressionSdk> sdk);
 };
 
 }  // namespace cr
