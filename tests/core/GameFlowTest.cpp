@@ -27,7 +27,7 @@ TEST_F(GameFlowTest, WinContinueLoadsTheNextLevelAndARestartReadsTheStoreBack) {
   EXPECT_FALSE(Showing("BeforeGame"));
 
   // A win with 7 coins collected in the level.
-  LevelScript* won = Level();
+  Ref<LevelScript> won = Level();
   won->thisLevelCoin = 7;
   GameManager::I()->WinGame();
   EXPECT_FALSE(GameManager::CanPlay);
@@ -44,7 +44,7 @@ TEST_F(GameFlowTest, WinContinueLoadsTheNextLevelAndARestartReadsTheStoreBack) {
   EXPECT_EQ(Find("CoinCounter/CoinText")->GetComponent<TextLabel>()->text, "7");
   EXPECT_EQ(LevelName(), "Street03");
   Tick(2);
-  EXPECT_FALSE(Ref<LevelScript>(won));
+  EXPECT_FALSE(won);  // the old root is gone
   EXPECT_TRUE(Showing("BeforeGame"));
   EXPECT_EQ(Find("LevelText")->GetComponent<TextLabel>()->text, "LEVEL 2");
   EXPECT_TRUE(Find("ProgressBar/Checks/Check1")->activeSelf());
