@@ -3,7 +3,9 @@
 // ("Levels/" + name, "Bonus/" + name).
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/data/Template.h"
 
@@ -14,6 +16,10 @@ class Resources {
   // The compiled template at assets/Resources/<path>.json; null, with the reason in the log, when
   // it is missing or bad. The game keeps running either way.
   static std::shared_ptr<Template> Load(std::string_view path);
+  // The names (without ".json") of the templates directly in assets/Resources/<folder>
+  // ("Levels" or "Levels/"), sorted by name; files of other kinds and subfolders are left out.
+  // Throws SceneDataError when the folder does not exist.
+  static std::vector<std::string> List(std::string_view folder);
 };
 
 }  // namespace cr
