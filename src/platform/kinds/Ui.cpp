@@ -18,6 +18,10 @@ void Widget::Validate() const {
                                 std::to_string(size.y) + "]");
 }
 
+void Widget::OnEnable() { UiLayout::Add(*this); }
+
+void Widget::OnDisable() { UiLayout::Remove(*this); }
+
 void Image::Validate() const {
   Widget::Validate();
   if (!(fillAmount_ >= 0.0f && fillAmount_ <= 1.0f))

@@ -32,6 +32,9 @@ class Widget : public Component {
     v.Field("pivot", pivot);
   }
   void Validate() const override;
+  // Enabled widgets of active objects are what the layout draws and hit-tests.
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 class TextLabel : public Widget {

@@ -36,6 +36,11 @@ class UiLayout {
   // tree depth first, parents before children, children in order, an object's widgets in
   // component order. The pointers are good for this frame only.
   static void DrawOrder(const Scene& scene, std::vector<Widget*>& out);
+
+ private:
+  friend class Widget;
+  static void Add(Widget& widget);
+  static void Remove(Widget& widget);
 };
 
 }  // namespace cr

@@ -294,6 +294,18 @@ TEST_F(UiTest, DrawOrderIsTheHierarchyOfActiveObjects) {
   b->SetActive(false);
   UiLayout::DrawOrder(scene(), order);
   EXPECT_EQ(order, (std::vector<Widget*>{aLabel, childLabel}));
+
+  // Back on, a sibling moved in front, a root moved into a tree, one waiting to be destroyed.
+  childImage->SetEnabled(true);
+  b->SetActive(true);
+  auto* frontImage = Create("Front", a->transform())->AddComponent<Image>();
+  frontImage->transform()->SetSiblingIndex(0);
+  UiLayout::DrawOrder(scene(), order);
+  EXPECT_EQ(order, (std::vector<Widget*>{aLabel, frontImage, childLabel, childImage, bImage}));
+  b->transform()->SetParent(frontImage->transform());
+  scene().Destroy(child);
+  UiLayout::DrawOrder(scene(), order);
+  EXPECT_EQ(order, (std::vector<Widget*>{aLabel, frontImage, bImage}));
 }
 
 }  // namespace
