@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/data/Assets.h"
 #include "platform/data/FieldCompiler.h"
@@ -13,6 +14,7 @@ namespace {
 struct DataAssetState {
   std::map<std::string, DataAsset::Factory, std::less<>> types;
   std::map<std::string, std::shared_ptr<DataAsset>, std::less<>> loaded;
+  std::vector<std::string> loading;  // the chain of files being read, to catch an asset that holds itself
   bool clearRegistered = false;
 };
 DataAssetState& S() {
@@ -100,8 +102,20 @@ std::shared_ptr<DataAsset> DataAsset::Checked(std::shared_ptr<DataAsset> asset, 
 std::shared_ptr<DataAsset> DataAsset::Load(std::string_view path) {
   std::string key = CacheName(path);
   if (auto it = S().loaded.find(key); it != S().loaded.end()) return it->second;
+  std::vector<std::string>& loading = S().loading;
+  if (std::find(loading.begin(), loading.end(), key) != loading.end()) {
+    std::string chain;
+    for (const std::string& p : loading) chain += p + " -> ";
+    throw SceneDataError("data asset cycle: " + chain + key);
+  }
   std::string file = (Assets::root() / (key + ".json")).string();
-  std::shared_ptr<DataAsset> asset = Make(Assets::ReadJson(key + ".json"), file, key);
+  Json doc = Assets::ReadJson(key + ".json");
+  loading.push_back(key);
+  struct PopOnExit {
+    std::vector<std::string>& v;
+    ~PopOnExit() { v.pop_back(); }
+  } pop{loading};
+  std::shared_ptr<DataAsset> asset = Make(doc, file, key);
   S().loaded[key] = asset;
   return asset;
 }

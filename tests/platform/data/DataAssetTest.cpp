@@ -54,7 +54,11 @@ class DaPalette : public DataAsset {
  public:
   static constexpr const char* kAssetKind = "DaPalette";
   std::string name;
-  void Reflect(FieldVisitor& v) override { v.Field("name", name); }
+  std::shared_ptr<DaPalette> base;  // a palette may build on another
+  void Reflect(FieldVisitor& v) override {
+    v.Field("name", name);
+    v.Field("base", base);
+  }
 };
 CR_DATA_ASSET(DaPalette);
 
@@ -148,6 +152,26 @@ TEST_F(DataAssetTest, BadAssetsSayWhatAndWhere) {
       EXPECT_NE(m.find(c.message), std::string::npos) << m;
     }
   }
+}
+
+TEST_F(DataAssetTest, AssetsNameOtherAssetsButNeverThemselves) {
+  Write("palettes/Base.json", R"({"type": "DaPalette", "fields": {"name": "base"}})");
+  Write("palettes/Warm.json", R"({"type": "DaPalette", "fields": {"name": "warm", "base": "palettes/Base"}})");
+  auto warm = DataAsset::Load<DaPalette>("palettes/Warm");
+  EXPECT_EQ(warm->base, DataAsset::Load<DaPalette>("palettes/Base"));
+
+  Write("palettes/A.json", R"({"type": "DaPalette", "fields": {"base": "palettes/B"}})");
+  Write("palettes/B.json", R"({"type": "DaPalette", "fields": {"base": "palettes/A"}})");
+  try {
+    DataAsset::Load("palettes/A");
+    ADD_FAILURE() << "loaded";
+  } catch (const SceneDataError& e) {
+    EXPECT_NE(std::string(e.what()).find("DaPalette.base: data asset cycle: palettes/A -> palettes/B -> palettes/A"),
+              std::string::npos)
+        << e.what();
+  }
+  Write("palettes/A.json", R"({"type": "DaPalette"})");
+  EXPECT_NO_THROW(DataAsset::Load("palettes/A")) << "a failed load leaves nothing half-loaded behind";
 }
 
 TEST_F(DataAssetTest, JsonInMemoryReadsTheSameWay) {
