@@ -7,39 +7,45 @@
 
 namespace cr {
 
-namespace detail {
-struct OwnerState {
-  bool set = false;
-  Ref<Component> component;
-  Ref<GameObject> object;
-};
-}  // namespace detail
-
 class OwnerScope {
  public:
-  // Code of `owner` runs until the scope ends; null runs code that belongs to no object.
-  explicit OwnerScope(Component* owner) : prev_(state_) {
-    state_.set = owner != nullptr;
-    state_.component = owner;
-    state_.object = owner ? Ref<GameObject>(owner->gameObject()) : Ref<GameObject>();
+  // Code of `owner` runs until the scope ends; null runs code that belongs to no object. Cheap: it
+  // is set around every hook, so it touches only the component being called.
+  explicit OwnerScope(Component* owner)
+      : component_(owner), componentId_(owner ? owner->id() : ObjectId{}), set_(owner != nullptr), prev_(top_) {
+    top_ = this;
   }
   // Code that belongs to `object` (when `owned`) or to nobody, as a tween's callbacks do.
-  OwnerScope(const Ref<GameObject>& object, bool owned);
-  ~OwnerScope() { state_ = prev_; }
+  OwnerScope(const Ref<GameObject>& object, bool owned)
+      : object_(owned ? &object : nullptr), set_(owned), prev_(top_) {
+    top_ = this;
+  }
+  ~OwnerScope() { top_ = prev_; }
   OwnerScope(const OwnerScope&) = delete;
   OwnerScope& operator=(const OwnerScope&) = delete;
 
-  // True while a component's code runs: what is made now is owned (possibly by an object already
-  // gone, and then it ends at once).
-  static bool active() { return state_.set; }
-  // The running component, or null (none, or it is gone).
-  static Component* component() { return state_.component.get(); }
-  // The running component's object; reads empty once that object is destroyed.
-  static const Ref<GameObject>& object() { return state_.object; }
+  // True while owned code runs: what is made now is owned (possibly by an object already gone, and
+  // then it ends at once).
+  static bool active() { return top_ && top_->set_; }
+  // The running component, or null (none, gone, or the code belongs to an object).
+  static Component* component() {
+    return top_ && top_->component_ && Object::IsAlive(top_->componentId_) ? top_->component_ : nullptr;
+  }
+  // The object the running code belongs to; empty when none, or once that object is destroyed.
+  static Ref<GameObject> object() {
+    if (!active()) return {};
+    if (top_->object_) return *top_->object_;
+    Component* c = component();
+    return c ? Ref<GameObject>(c->gameObject()) : Ref<GameObject>();
+  }
 
  private:
-  static inline detail::OwnerState state_;
-  detail::OwnerState prev_;
+  static inline const OwnerScope* top_ = nullptr;
+  Component* component_ = nullptr;
+  ObjectId componentId_;
+  const Ref<GameObject>* object_ = nullptr;  // set for code that belongs to an object
+  bool set_;
+  const OwnerScope* prev_;
 };
 
 }  // namespace cr
