@@ -71,8 +71,8 @@ class Scene {
   TweenManager& tweens() { return *tweens_; }
   PhysicsWorld& physics() { return *physics_; }
 
-  // Runs one hook of a component; an exception is logged with component, object and message and
-  // the frame goes on.
+  // Runs one hook of a component as that component's code (what it makes belongs to its object,
+  // see OwnerScope); an exception is logged with component, object and message and the frame goes on.
   template <class F>
   void SafeCall(Component* c, const char* hook, F&& f) {
     OwnerScope owner(c);
