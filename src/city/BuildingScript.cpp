@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -93,7 +94,8 @@ void BuildingScript::SetBodySize() {
   const float h = totalHeight();
   if (!isDecor)
     if (auto* box = b.gameObject()->GetComponent<BoxCollider>()) {
-      box->SetSize({20.0f, h - 1.0f, 20.0f});
+      // A building too low for a wall (no floors) gets a flat collider, not a negative one.
+      box->SetSize({20.0f, std::max(h - 1.0f, 0.0f), 20.0f});
       box->SetCenter({0.0f, -0.5f, 0.0f});
     }
   const Vec3 scale{buildingDimensions.x * 0.05f, 1.0f, buildingDimensions.y * 0.05f};
