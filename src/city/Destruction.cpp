@@ -53,6 +53,7 @@ void Destruction::Reflect(FieldVisitor& v) {
 void Destruction::Start() {
   rigids.clear();
   for (Rigidbody* rb : gameObject()->GetComponentsInChildren<Rigidbody>()) rigids.emplace_back(rb);
+  blastPending_.assign(rigids.size(), false);
   renderers.clear();
   for (MeshRenderer* mr : gameObject()->GetComponentsInChildren<MeshRenderer>()) renderers.emplace_back(mr);
   SetRenderersEnabled(false);
@@ -114,8 +115,37 @@ void Destruction::Break() {
 
 void Destruction::BreakWithExplosiveForce(Vec3 explosionPos, float force, float radius) {
   Break();
-  for (auto& rb : rigids)
-    if (rb) rb->AddExplosionForce(force, explosionPos, radius, 0.0f, ForceMode::Force);
+  blastPending_.resize(rigids.size());
+  bool pending = false;
+  for (size_t i = 0; i < rigids.size(); ++i) {
+    Rigidbody* rb = rigids[i].get();
+    if (!rb) continue;
+    // Not yet simulated (a released piece is awake once it is): the blast waits for it.
+    blastPending_[i] = !rb->isKinematic() && rb->IsSleeping();
+    if (blastPending_[i]) pending = true;
+    else rb->AddExplosionForce(force, explosionPos, radius, 0.0f, ForceMode::Force);
+  }
+  blastStepsLeft_ = pending ? kBlastSteps : 0;
+  blastCentre_ = explosionPos;
+  blastForce_ = force;
+  blastRadius_ = radius;
+}
+
+void Destruction::FixedUpdate() {
+  if (blastStepsLeft_ == 0) return;
+  --blastStepsLeft_;
+  bool pending = false;
+  for (size_t i = 0; i < rigids.size() && i < blastPending_.size(); ++i) {
+    if (!blastPending_[i]) continue;
+    Rigidbody* rb = rigids[i].get();
+    if (rb && rb->IsSleeping()) {
+      pending = true;
+      continue;
+    }
+    blastPending_[i] = false;
+    if (rb) rb->AddExplosionForce(blastForce_, blastCentre_, blastRadius_, 0.0f, ForceMode::Force);
+  }
+  if (!pending) blastStepsLeft_ = 0;
 }
 
 void Destruction::Update() {

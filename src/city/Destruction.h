@@ -53,6 +53,7 @@ class Destruction : public Component {
   void Reflect(FieldVisitor& v) override;
   void Start() override;
   void Update() override;
+  void FixedUpdate() override;
   void OnCollisionEnter(const Collision& collision) override;
 
   // Releases the pieces: visible, free and colliding, under the level root.
@@ -74,6 +75,16 @@ class Destruction : public Component {
   void SetupParticles();
   // Breaks when nothing lies below the floor within raycastLength.
   void CheckForSupports();
+
+ private:
+  // A piece let go of this frame may enter the simulation only at the next step, and a force
+  // given before that is lost: such pieces get the explosion at the first step they are in.
+  static constexpr int kBlastSteps = 4;
+  std::vector<bool> blastPending_;
+  int blastStepsLeft_ = 0;
+  Vec3 blastCentre_;
+  float blastForce_ = 0.0f;
+  float blastRadius_ = 0.0f;
 };
 
 }  // namespace cr
