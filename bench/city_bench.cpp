@@ -166,44 +166,61 @@ void BM_IntactCityFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IntactCityFrame)->Iterations(240)->Unit(benchmark::kMillisecond);
 
-// 100 floors of the nearest buildings broken with an explosion in one frame, then 120 frames.
+// About 100 floors of the nearest buildings blown apart in one frame, then 120 frames.
 void BM_BreakHundredFloors(benchmark::State& state) {
   Log::printLevel = LogLevel::Warning;
   Assets::SetRoot(AssetsDir());
   Series breakFrame, after;
-  int pieces = 0;
+  int pieces = 0, floors = 0, awake = 0, contacts = 0;
   for (auto _ : state) {
     state.PauseTiming();
     City c = MakeCity(11);
     double acc = 0, phys = 0;
     for (int i = 0; i < 3; ++i) Frame(*c.scene, acc, phys);
-    std::vector<Destruction*> floors;
+    // The buildings nearest the start of the street, until 100 floors are reached, as the
+    // player or the robot would blow them apart (their walls go, then every floor explodes).
+    std::vector<BuildingScript*> buildings;
     for (BuildingGenerator* g : c.generators)
       for (auto& lot : g->buildings)
-        if (auto* b = lot->GetComponent<BuildingScript>())
-          for (auto& f : b->floors)
-            if (f) floors.push_back(f.get());
-    std::sort(floors.begin(), floors.end(), [](Destruction* a, Destruction* b) {
+        if (auto* b = lot->GetComponent<BuildingScript>()) buildings.push_back(b);
+    std::sort(buildings.begin(), buildings.end(), [](BuildingScript* a, BuildingScript* b) {
       return a->transform()->position().z < b->transform()->position().z;
     });
-    floors.resize(std::min<size_t>(floors.size(), 100));
+    std::vector<BuildingScript*> chosen;
+    floors = 0;
     pieces = 0;
-    for (Destruction* f : floors) pieces += static_cast<int>(f->rigids.size()) - 1;
+    for (BuildingScript* b : buildings) {
+      if (floors >= 100) break;
+      chosen.push_back(b);
+      floors += static_cast<int>(b->floors.size());
+      for (auto& f : b->floors) pieces += static_cast<int>(f->rigids.size()) - 1;
+    }
     state.ResumeTiming();
     auto t0 = Clock::now();
-    for (Destruction* f : floors) f->BreakWithExplosiveForce(f->transform()->position() + Vec3{0, -1, -8}, 400.0f, 20.0f);
+    for (BuildingScript* b : chosen) {
+      Vec3 at = b->transform()->position();
+      b->DestroyBuilding(at + Vec3{at.x > 0 ? -12.0f : 12.0f, 2, 0}, 400.0f, 30.0f);
+    }
     double breakMs = Ms(t0, Clock::now());
     double fr = Frame(*c.scene, acc, phys);
     breakFrame.Add(breakMs + fr, phys);
     for (int i = 0; i < 120; ++i) {
       fr = Frame(*c.scene, acc, phys);
       after.Add(fr, phys);
+      if (i == 60) {
+        auto st = c.scene->physics().stats();
+        awake = st.awakeBodies;
+        contacts = st.contactPairs;
+      }
     }
     state.PauseTiming();
     c = City{};
     state.ResumeTiming();
   }
   state.counters["pieces"] = pieces;
+  state.counters["floors"] = floors;
+  state.counters["awake_at_1s"] = awake;
+  state.counters["contact_pairs_at_1s"] = contacts;
   state.counters["break_frame_ms"] = Median(breakFrame.frame);
   state.counters["frame_median_ms"] = Median(after.frame);
   state.counters["frame_worst_ms"] = Worst(after.frame);
