@@ -77,12 +77,14 @@ std::string BuildingGenerator::RowNeverEndsReason() const {
   if (unit * maxBuildingZ > 0.0f && unit + gap <= 0.0f)
     return fmt::format("the last building moves the row to maxDistance + buildingZUnit + buildingDistance, not past it (buildingZUnit {}, buildingDistance {})",
                        unit, gap);
-  // A building of drawn depth, possible while the room left is large enough.
+  // A building of drawn depth, possible while the room left is large enough. Its advance is spread
+  // over a range: a range reaching below 0 can walk the row backwards for ever, and one that is 0 or
+  // less throughout never moves it; a range from exactly 0 up still moves it on almost surely.
   if (maxDistance >= unit * maxBuildingZ && maxDistance >= gap + unit * (maxBuildingZ + minBuildingZ)) {
-    float shallowest = std::min(unit * minBuildingZ, unit * (maxBuildingZ + 1.0f)) + gap;
-    if (shallowest <= 0.0f)
-      return fmt::format("a building of drawn depth can move the row on by {} (buildingZUnit {}, minBuildingZ {}, maxBuildingZ {}, buildingDistance {})",
-                         shallowest, unit, minBuildingZ, maxBuildingZ, gap);
+    const float a = unit * minBuildingZ + gap, b = unit * (maxBuildingZ + 1.0f) + gap;
+    if (std::min(a, b) < 0.0f || std::max(a, b) <= 0.0f)
+      return fmt::format("a building of drawn depth moves the row on by {} to {} (buildingZUnit {}, minBuildingZ {}, maxBuildingZ {}, buildingDistance {})",
+                         std::min(a, b), std::max(a, b), unit, minBuildingZ, maxBuildingZ, gap);
   }
   return {};
 }

@@ -185,20 +185,28 @@ TEST_F(BuildingGeneratorTest, RandomOffsetIsDrawnPerRowFirst) {
 TEST_F(BuildingGeneratorTest, RowThatCouldNeverEndIsNotPlacedAndSaysWhy) {
   struct Case {
     const char* what;
-    float unit, gap, parkRatio;
+    float unit, gap, parkRatio, minZ, maxZ;
+    bool placed;
   };
-  for (const Case& c : {Case{"no unit, no gap", 0, 0, 0}, Case{"gap eats the unit", 10, -10, 0},
-                        Case{"parks only, backwards", -5, 5, 2}, Case{"negative unit", -10, 0, 0}}) {
+  for (const Case& c : {Case{"no unit, no gap", 0, 0, 0, 1, 2, false},
+                        Case{"gap eats the unit", 10, -10, 0, 1, 2, false},
+                        Case{"parks only, backwards", -5, 5, 2, 1, 2, false},
+                        Case{"negative unit", -10, 0, 0, 1, 2, false},
+                        Case{"drawn depths can walk backwards", 10, -5, 0, 0, 1, false},
+                        Case{"drawn depths from 0 up still end", 10, 0, 0, 0, 0, true},
+                        Case{"ordinary", 10, 5, 0.2f, 1, 2, true}}) {
     SCOPED_TRACE(c.what);
     LogCapture log;
     BuildingGenerator* g = MakeGenerator();
     g->buildingZUnit = c.unit;
     g->buildingDistance = c.gap;
     g->parkRatio = c.parkRatio;
+    g->minBuildingZ = c.minZ;
+    g->maxBuildingZ = c.maxZ;
     g->maxDistance = 100;
     g->GenerateBuildings();
-    EXPECT_TRUE(g->buildings.empty());
-    EXPECT_EQ(log.Count("no row placed, it could never end"), 2u);
+    EXPECT_EQ(g->buildings.empty(), !c.placed);
+    EXPECT_EQ(log.Count("no row placed, it could never end"), c.placed ? 0u : 2u);
     scene().DestroyImmediate(g->gameObject());
   }
 }
