@@ -7,6 +7,10 @@
 #include "city/BuildingGenerator.h"
 #include "city/BuildingScript.h"
 #include "city/Destruction.h"
+#include <fmt/format.h>
+
+#include "platform/base/Random.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace cr::test {
@@ -54,6 +58,41 @@ TEST_F(CityTemplatesTest, StreetBuildsItsWholeCityInsideTheCall) {
         EXPECT_EQ(static_cast<int>(b->floors.size()), b->floorCount);
       }
     }
+}
+
+// Every object under the street's lots, in hierarchy order: name, world position, rotation.
+std::string Digest(Transform* t) {
+  std::string out;
+  const Vec3 p = t->position();
+  const Quat q = t->rotation();
+  out += t->gameObject()->name() + fmt::format("({:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f})", p.x, p.y, p.z, q.x, q.y, q.z, q.w);
+  for (Transform* c : t->children()) out += Digest(c);
+  return out;
+}
+
+TEST_F(CityTemplatesTest, SameSeedBuildsTheSameCityObjectForObject) {
+  std::string first, second, other;
+  for (auto [seed, out] : {std::pair<uint64_t, std::string*>{99, &first}, {99, &second}, {100, &other}}) {
+    Random::InitState(seed);
+    GameObject* street = Instantiate(*LoadTemplate("templates/city/Street"));
+    for (BuildingGenerator* g : street->GetComponentsInChildren<BuildingGenerator>()) g->GenerateBuildings();
+    *out = Digest(street->transform());
+    scene().DestroyImmediate(street);
+  }
+  EXPECT_GT(first.size(), 10000u);
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first, other);
+}
+
+TEST_F(CityTemplatesTest, IntactCityHasNothingAwakeOrDynamic) {
+  Ground();
+  GameObject* street = Instantiate(*LoadTemplate("templates/city/Street"));
+  for (BuildingGenerator* g : street->GetComponentsInChildren<BuildingGenerator>()) g->GenerateBuildings();
+  RunSeconds(3);
+  const auto stats = scene().physics().stats();
+  EXPECT_GT(stats.kinematicBodies, 2000);
+  EXPECT_EQ(stats.dynamicBodies, 0);
+  EXPECT_EQ(stats.awakeBodies, 0);
 }
 
 }  // namespace
