@@ -198,6 +198,20 @@ TEST_F(DestructionTest, RobotContactBreaksInFullInPartOrNotAtAll) {
   }
 }
 
+TEST_F(DestructionTest, FlyingRobotBreaksABreakableFloorThroughThePhysicsStep) {
+  Destruction* d = MakeFloor();
+  d->ActivateBreakable();
+  GameObject* robot = Robot();
+  robot->transform()->SetPosition({0, 7, 0});
+  robot->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+  auto* rb = robot->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  rb->SetVelocity({0, -12, 0});
+  RunSeconds(0.3f);
+  EXPECT_EQ(coins_, 1);
+  ExpectBroken(d);
+}
+
 TEST_F(DestructionTest, ExplodingRobotBreakUsesTheFloorsOwnForce) {
   Destruction* d = MakeFloor({0, 50, 0});
   d->isBreakable = true;
