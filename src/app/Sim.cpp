@@ -15,6 +15,7 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/kinds/Input.h"
 #include "platform/kinds/Ui.h"
+#include "platform/kinds/UiLayout.h"
 #include "core/GameManager.h"
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
@@ -67,28 +68,10 @@ ScreenControl* StartControl() {
   return nullptr;
 }
 
-Vec2 CentrePixel(const ScreenRect& r) {
-  return {(r.x + r.w * 0.5f) * static_cast<float>(Screen::width), (r.y + r.h * 0.5f) * static_cast<float>(Screen::height)};
-}
-
-// A finger that went down this frame taps the topmost control under it. The one place where
-// touches reach the screen controls in a headless run.
-void DispatchTaps(Scene& scene) {
-  for (const Finger& f : Input::fingers()) {
-    if (!f.wentDown()) continue;
-    // The topmost clickable control under the finger, as ScreenControl::ClickAt picks it; a
-    // failing handler is reported as the engine reports hooks, and the run goes on.
-    const auto& objects = scene.objects();
-    for (size_t i = objects.size(); i-- > 0;) {
-      GameObject* go = objects[i];
-      if (!go || go->invalidated() || !go->activeInHierarchy()) continue;
-      auto* control = go->GetComponent<ScreenControl>();
-      if (control && control->interactable && control->enabled() && control->rect.ContainsPixel(f.screenPosition)) {
-        scene.SafeCall(control, "onClick", [control] { control->Click(); });
-        break;
-      }
-    }
-  }
+// The middle of a control on the screen, where a player's finger lands on it.
+Vec2 CentrePixel(const Widget& w) {
+  const PixelRect r = UiLayout::ScreenRectOf(w);
+  return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
 }
 }  // namespace
 
@@ -125,27 +108,21 @@ int RunSim(const SimOptions& options) {
 
   Engine engine(scene);
   int64_t fixedSteps = 0;
-  // The player's finger: down on the start control for one frame once the before-game screen
-  // shows, then lifted.
-  enum class Press { Waiting, Down, Done } press = Press::Waiting;
-  Vec2 pressAt;
+  // The player's finger taps the start control once the before-game screen shows; the engine
+  // hands the press to the control in its input stage.
+  bool pressed = false;
   for (int64_t i = 0; i < options.frames; ++i) {
     const int64_t frame = i + 1;
     if (options.backgroundAt && frame == *options.backgroundAt) scene.SendApplicationPause(true);
     if (options.backgroundAt && frame == *options.backgroundAt + 1) scene.SendApplicationPause(false);
-    if (press == Press::Waiting) {
+    if (!pressed) {
       if (ScreenControl* start = StartControl()) {
-        pressAt = CentrePixel(start->rect);
-        Input::SetTouch(0, pressAt, true);
-        press = Press::Down;
+        Input::Tap(CentrePixel(*start));
+        pressed = true;
       }
-    } else if (press == Press::Down) {
-      Input::SetTouch(0, pressAt, false);
-      press = Press::Done;
     }
     engine.Tick(kFrame);
     fixedSteps += engine.fixedStepsLastFrame();
-    DispatchTaps(scene);
   }
 
   nlohmann::ordered_json summary;

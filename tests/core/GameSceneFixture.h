@@ -18,6 +18,7 @@
 #include "platform/data/Settings.h"
 #include "platform/kinds/Input.h"
 #include "platform/kinds/Ui.h"
+#include "platform/kinds/UiLayout.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
 #include "ui/UIManager.h"
@@ -61,8 +62,8 @@ class GameSceneFixture : public ::testing::Test {
   // A tap in the middle of the control at `path`, through the screen's hit test.
   ScreenControl* Tap(const char* path) {
     auto* control = Find(path)->GetComponent<ScreenControl>();
-    const ScreenRect& r = control->rect;
-    return ScreenControl::ClickAt(*scene_, {(r.x + r.w / 2) * float(Screen::width), (r.y + r.h / 2) * float(Screen::height)});
+    const PixelRect r = UiLayout::ScreenRectOf(*control);
+    return ScreenControl::ClickAt(*scene_, {r.x + r.w / 2, r.y + r.h / 2});
   }
   LevelScript* Level() const { return LevelManager::_currentLevel.get(); }
   std::string LevelName() const { return Level() ? Level()->gameObject()->name() : ""; }

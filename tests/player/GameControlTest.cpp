@@ -8,6 +8,7 @@
 #include "core/GameManager.h"
 #include "platform/kinds/Input.h"
 #include "player/GameControl.h"
+#include "player/TouchHelper.h"
 
 namespace cr {
 namespace {
@@ -48,10 +49,10 @@ TEST_P(SwerveTest, FollowsTheFirstFinger) {
     switch (f.touch) {
       case Touch::None: break;
       case Touch::Down:
-      case Touch::Move: last = {f.x, 700.0f + frame}; Input::SetTouch(0, last, true); break;
-      case Touch::Up: Input::SetTouch(0, last, false); break;
+      case Touch::Move: last = {f.x, 700.0f + frame}; SetTouch(0, last, true); break;
+      case Touch::Up: SetTouch(0, last, false); break;
       case Touch::SecondDown:
-      case Touch::SecondMove: Input::SetTouch(1, {f.x, 300.0f}, true); break;
+      case Touch::SecondMove: SetTouch(1, {f.x, 300.0f}, true); break;
     }
     GameManager::CanPlay = f.play;
     Tick();
@@ -101,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SwerveTest, YIsStoredButNeverSteers) {
   GameManager::CanPlay = true;
-  Input::SetTouch(0, {810, 100}, true);
+  SetTouch(0, {810, 100}, true);
   Tick(2);
-  Input::SetTouch(0, {810, 1500}, true);
+  SetTouch(0, {810, 1500}, true);
   Tick();
   EXPECT_EQ(control_->touchVector, (Vec2{270.0f, 1500.0f}));
   EXPECT_FLOAT_EQ(control_->swerveOut, 0.5f);

@@ -7,6 +7,7 @@
 #include "player/GameControl.h"
 #include "player/PlayerMovement.h"
 #include "platform/time/Time.h"
+#include "player/TouchHelper.h"
 
 namespace cr {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(PlayerInSceneTest, RunsAndSteersToTheStreetLimit) {
 
   GameManager::I()->BeforeGameStartButton();
   Screen::width = 1080;
-  Input::SetTouch(0, {1079, 400}, true);
+  SetTouch(0, {1079, 400}, true);
   RunSeconds(4.0f);
   Input::Reset();
 

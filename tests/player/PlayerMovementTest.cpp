@@ -7,6 +7,7 @@
 
 #include "PlayerFixture.h"
 #include "platform/base/Log.h"
+#include "player/TouchHelper.h"
 
 namespace cr {
 namespace {
@@ -118,9 +119,9 @@ TEST_F(PlayerMovementTest, StepsSteerWithTheSwerveValueOfThePreviousFrame) {
   PlayerMovement* p = Runner();
   Screen::width = 1080;
   GameManager::CanPlay = true;
-  Input::SetTouch(0, {1079, 500}, true);
+  SetTouch(0, {1079, 500}, true);
   Step();  // went down: the vector is unchanged
-  Input::SetTouch(0, {1079, 500}, true);
+  SetTouch(0, {1079, 500}, true);
   Step();  // this frame's step ran before the swerve value was computed
   EXPECT_FLOAT_EQ(p->currentHorizontalSpeed, 0.0f);
   EXPECT_GT(control_->swerveOut, 0.99f);

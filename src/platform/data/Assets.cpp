@@ -1,8 +1,6 @@
 #include "platform/data/Assets.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "platform/data/SceneDataError.h"
@@ -49,15 +47,7 @@ void Assets::OnClear(std::function<void()> clear) { S().clears.push_back(std::mo
 
 Json Assets::ReadJson(const std::filesystem::path& path) {
   std::filesystem::path full = path.is_absolute() ? path : S().root / path;
-  std::ifstream in(full, std::ios::binary);
-  if (!in) throw SceneDataError(full.string() + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    return Json::parse(ss.str());
-  } catch (const Json::parse_error& e) {
-    throw SceneDataError(full.string() + ": not valid JSON: " + e.what());
-  }
+  return JsonReader::ReadFile(full);
 }
 
 }  // namespace cr

@@ -6,13 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-namespace cr {
+#include "platform/data/JsonReader.h"
 
-using Json = nlohmann::ordered_json;
+namespace cr {
 
 class Assets {
  public:
@@ -32,7 +31,7 @@ class Assets {
   // Resolvers with caches register how to drop them.
   static void OnClear(std::function<void()> clear);
 
-  // Reads a JSON file under the root; SceneDataError naming the file on failure.
+  // Reads a JSON file under the root (JsonReader); SceneDataError naming the file on failure.
   static Json ReadJson(const std::filesystem::path& relativeOrAbsolute);
 };
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/data/JsonReader.h"
 #include "platform/scene/Scene.h"
 #include "platform/data/SceneDataError.h"
 
@@ -61,13 +61,8 @@ LayerMask LayerMask::GetMask(std::initializer_list<std::string_view> names) {
 }
 
 Project Project::FromJsonText(std::string_view text, const std::string& source) {
-  using nlohmann::json;
-  json j;
-  try {
-    j = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw SceneDataError(source + ": not valid JSON: " + e.what());
-  }
+  using json = Json;
+  const json j = JsonReader::Parse(text, source);
   auto fail = [&](const std::string& where, const std::string& what) -> void {
     throw SceneDataError(source + ": " + where + ": " + what);
   };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "platform/base/Log.h"
+#include "platform/data/Assets.h"
+#include "platform/data/SceneDataError.h"
 
 namespace cr {
 
@@ -21,13 +23,15 @@ std::shared_ptr<Template> Resources::Load(std::string_view path) {
 
 std::vector<std::string> Resources::List(std::string_view folder) {
   namespace fs = std::filesystem;
-  const fs::path dir = Assets::root() / "Resources" / fs::path(std::string(folder));
+  const fs::path dir = Assets::root() / "Resources" / fs::path(folder);
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw std::runtime_error("folder not found: " + dir.string());
+  if (!fs::is_directory(dir, ec)) throw SceneDataError(dir.string() + ": folder not found");
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-  if (ec) throw std::runtime_error("cannot list " + dir.string() + ": " + ec.message());
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() == ".json" && it->is_regular_file(ec)) names.push_back(p.stem().string());
+  }
+  if (ec) throw SceneDataError(dir.string() + ": cannot be listed: " + ec.message());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -16,8 +16,9 @@ class Resources {
   // The compiled template at assets/Resources/<path>.json; null, with the reason in the log, when
   // it is missing or bad. The game keeps running either way.
   static std::shared_ptr<Template> Load(std::string_view path);
-  // Names (without ".json") of the templates directly in assets/Resources/<folder>, sorted by
-  // name. Throws std::runtime_error naming the folder when it does not exist. For authoring.
+  // The names (without ".json") of the templates directly in assets/Resources/<folder>
+  // ("Levels" or "Levels/"), sorted by name; files of other kinds and subfolders are left out.
+  // Throws SceneDataError when the folder does not exist.
   static std::vector<std::string> List(std::string_view folder);
 };
 

@@ -9,11 +9,12 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 
 #include "platform/base/Log.h"
+#include "platform/data/JsonReader.h"
+#include "platform/data/SceneDataError.h"
 #include "platform/scene/Scene.h"
 
 namespace cr {
@@ -65,11 +66,11 @@ bool ReadFile(const fs::path& path, std::string& out, std::string& why) {
 
 // Parses the stored form; false with the reason when anything in it is not as written.
 bool Parse(const std::string& text, std::map<std::string, int, std::less<>>& out, std::string& why) {
-  nlohmann::json json;
+  Json json;
   try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    why = std::string("not valid JSON: ") + e.what();
+    json = JsonReader::Parse(text, "settings");
+  } catch (const SceneDataError& e) {
+    why = std::string(e.what()).substr(std::string("settings: ").size());
     return false;
   }
   if (!json.is_object()) {

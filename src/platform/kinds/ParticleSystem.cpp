@@ -82,13 +82,18 @@ void ParticleSystem::Awake() {
   if (rng_ == 0) rng_ = 1;
 }
 
-// The buffer is made on the first Play or Emit: many floors carry a system that never plays.
-void ParticleSystem::Reserve() {
-  int cap = std::clamp(maxParticles, 0, kMaxParticlesLimit);
-  if (static_cast<int>(buffer_.size()) != cap) {
-    buffer_.resize(static_cast<size_t>(cap));
-    count_ = std::min(count_, cap);
+// The buffer grows only when particles are emitted, to what is alive (doubling, up to
+// maxParticles): many floors carry an effect that plays on activation and never emits.
+int ParticleSystem::Reserve(int n) {
+  const int cap = std::clamp(maxParticles, 0, kMaxParticlesLimit);
+  count_ = std::min(count_, cap);
+  const int want = std::min(count_ + std::max(n, 0), cap);
+  if (want > static_cast<int>(buffer_.size())) {
+    if (static_cast<size_t>(want) > buffer_.capacity())
+      buffer_.reserve(static_cast<size_t>(std::min(cap, std::max(want, static_cast<int>(buffer_.capacity()) * 2))));
+    buffer_.resize(static_cast<size_t>(want));
   }
+  return want - count_;
 }
 
 void ParticleSystem::OnEnable() {
@@ -112,7 +117,6 @@ void ParticleSystem::RestartCycle() {
 
 void ParticleSystem::Play() {
   if (playing_) return;
-  Reserve();
   RestartCycle();
   playing_ = true;
   finished_ = false;
@@ -125,10 +129,7 @@ void ParticleSystem::Stop() {
 
 void ParticleSystem::Clear() { count_ = 0; }
 
-void ParticleSystem::Emit(int n) {
-  Reserve();
-  Spawn(n);
-}
+void ParticleSystem::Emit(int n) { Spawn(n); }
 
 const ParticleBurst& ParticleSystem::GetBurst(int index) const {
   if (index < 0 || index >= burstCount())
@@ -143,7 +144,8 @@ void ParticleSystem::SetBurst(int index, ParticleBurst burst) {
 }
 
 void ParticleSystem::Spawn(int n) {
-  n = std::min(n, static_cast<int>(buffer_.size()) - count_);
+  if (n <= 0) return;
+  n = Reserve(n);
   if (n <= 0) return;
   Transform* t = transform();
   Vec3 origin = t->position();

@@ -1,6 +1,8 @@
 #pragma once
 // Particle emitters: a timed emission cycle (rate over time plus bursts), simple ballistic
-// particles in world space, kept in a buffer of maxParticles made once, so no frame allocates.
+// particles in world space. The buffer is made on the first emission and grows with what is
+// alive (at most maxParticles), so an effect that never emits holds nothing and a steady one
+// allocates no more.
 // Particles leave from the object's position along its forward axis, spread in a cone.
 // Directions come from the system's own random stream, never the game's: effects must not
 // change what the game draws.
@@ -72,6 +74,8 @@ class ParticleSystem : public Component {
   // Seconds into the current emission cycle.
   float time() const { return time_; }
   const Particle* particles() const { return buffer_.data(); }
+  // Particles the buffer has room for now (for memory checks and tests).
+  size_t bufferCapacity() const { return buffer_.capacity(); }
   // Particles ever emitted (for effects checks and tests).
   int64_t totalEmitted() const { return totalEmitted_; }
 
@@ -86,11 +90,12 @@ class ParticleSystem : public Component {
   void Update() override;
 
  private:
-  void Reserve();
+  // Makes room for n more particles (capped by maxParticles); returns how many fit.
+  int Reserve(int n);
   void Spawn(int n);
   void RestartCycle();
 
-  std::vector<Particle> buffer_;  // capacity maxParticles; the first count_ are alive
+  std::vector<Particle> buffer_;  // the first count_ are alive
   int count_ = 0;
   bool playing_ = false;
   bool finished_ = false;  // a non-looping cycle ended by itself

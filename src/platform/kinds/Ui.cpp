@@ -2,22 +2,28 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
-#include "platform/scene/GameObject.h"
 #include "platform/kinds/Input.h"
+#include "platform/kinds/UiLayout.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 
 namespace cr {
 
-bool ScreenRect::ContainsPixel(Vec2 pixel) const {
-  if (w <= 0.0f || h <= 0.0f) return false;
-  float px = pixel.x / static_cast<float>(Screen::width);
-  float py = pixel.y / static_cast<float>(Screen::height);
-  return px >= x && px <= x + w && py >= y && py <= y + h;
+void Widget::Validate() const {
+  if (!(size.x >= 0.0f && size.y >= 0.0f && std::isfinite(size.x) && std::isfinite(size.y)))
+    throw std::invalid_argument("size: must be finite and not negative, got [" + std::to_string(size.x) + ", " +
+                                std::to_string(size.y) + "]");
 }
 
+void Widget::OnEnable() { UiLayout::Add(*this); }
+
+void Widget::OnDisable() { UiLayout::Remove(*this); }
+
 void Image::Validate() const {
+  Widget::Validate();
   if (!(fillAmount_ >= 0.0f && fillAmount_ <= 1.0f))
     throw std::invalid_argument("fillAmount: must lie in 0..1, got " + std::to_string(fillAmount_));
 }
@@ -31,17 +37,24 @@ bool ScreenControl::Click() {
 }
 
 ScreenControl* ScreenControl::ClickAt(Scene& scene, Vec2 pixel) {
-  const auto& objects = scene.objects();
-  for (size_t i = objects.size(); i-- > 0;) {
-    GameObject* go = objects[i];
-    if (!go || go->invalidated() || !go->activeInHierarchy()) continue;
-    auto* control = go->GetComponent<ScreenControl>();
-    if (control && control->interactable && control->enabled() && control->rect.ContainsPixel(pixel)) {
+  static std::vector<Widget*> order;  // reused: a press allocates nothing once warm
+  UiLayout::DrawOrder(scene, order);
+  for (size_t i = order.size(); i-- > 0;) {
+    auto* control = dynamic_cast<ScreenControl*>(order[i]);
+    if (control && control->interactable && UiLayout::ScreenRectOf(*control).Contains(pixel)) {
+      order.clear();
       control->Click();
       return control;
     }
   }
+  order.clear();
   return nullptr;
+}
+
+void ScreenControl::RoutePresses(Scene& scene) {
+  const auto& fingers = Input::fingers();
+  for (const Finger& f : fingers)
+    if (f.wentDown()) ClickAt(scene, f.screenPosition);
 }
 
 CR_COMPONENT(TextLabel) { r.Method("SetText", &TextLabel::SetText); }

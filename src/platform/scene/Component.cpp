@@ -28,6 +28,8 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
 
 void Component::StopCoroutine(const RoutineHandle& handle) { gameObject_->scene()->routines().Stop(handle); }
 
-void Component::StopAllCoroutines() { gameObject_->scene()->routines().StopAllOwnedBy(this); }
+void Component::StopAllCoroutines() {
+  if (routineCount_ > 0) gameObject_->scene()->routines().StopAllOwnedBy(this);
+}
 
 }  // namespace cr

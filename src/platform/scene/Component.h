@@ -48,7 +48,7 @@ class Component : public Object {
   bool CompareTag(std::string_view tag) const;
 
   // Starts a timed routine owned by this component: its first step runs now, and it ends when
-  // this component's object is destroyed.
+  // this component is destroyed (with its object or on its own).
   RoutineHandle StartCoroutine(Routine routine);
   void StopCoroutine(const RoutineHandle& handle);
   void StopAllCoroutines();
@@ -76,6 +76,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Scene;
+  friend class RoutineScheduler;
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;
   bool enabled_ = true;
@@ -85,6 +86,7 @@ class Component : public Object {
   bool destroyed_ = false;  // OnDestroy has run
   bool wasEnabled_ = false;  // awake, enabled and active: OnEnable has run without a matching OnDisable
   int32_t listIndex_[3] = {-1, -1, -1};  // place in the scene's update, late and fixed lists
+  uint32_t routineCount_ = 0;  // routines it owns that are waiting: a destroy without any skips the scan
 };
 
 template <class T>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/kinds/Input.h"
+#include "platform/kinds/Ui.h"
 #include "platform/time/Routine.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
@@ -40,6 +41,8 @@ void Engine::Tick(float realDt) {
 
   // 2. pending starts (they see this frame's time)
   Time::deltaTime = scaled;
+  // Presses reach the screen controls first, on this frame's clock.
+  ScreenControl::RoutePresses(scene_);
   scene_.RunPendingStarts();
 
   // 3. physics steps, as many as the scaled time holds. The accumulator is double and compared

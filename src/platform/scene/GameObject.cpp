@@ -37,19 +37,38 @@ void GameObject::SetActive(bool value) {
 }
 
 void GameObject::RefreshActive(bool parentActive) {
-  bool now = activeSelf_ && parentActive;
+  bool now = activeSelf_ && parentActive && !dying_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
   scene_->ActivationChanged(this);
-  if (invalidated() || transform_->children().empty()) return;
-  // The hooks above may have changed this object's state or its children: walk a snapshot and
-  // hand down the state as it is now.
-  std::vector<Ref<GameObject>> children;
-  children.reserve(transform_->children().size());
-  for (Transform* c : transform_->children()) children.emplace_back(c->gameObject());
-  for (Ref<GameObject>& r : children)
-    if (GameObject* child = r.get(); child && child->transform_->parent() == transform_)
-      child->RefreshActive(activeInHierarchy_);
+  // The hooks above (and below) may move, add or destroy children: each child is visited once,
+  // by index, with the state as it is now, and the walk starts over at the first unvisited child
+  // whenever the list changed under it. Nothing is copied, so activating a tree allocates nothing.
+  static uint64_t passes = 0;
+  const uint64_t pass = ++passes;
+  const std::vector<Transform*>& children = transform_->children_;
+  size_t i = 0;
+  while (!invalidated() && i < children.size()) {
+    Transform* ct = children[i];
+    GameObject* child = ct->gameObject();
+    if (child->refreshPass_ == pass) {
+      ++i;
+      continue;
+    }
+    child->refreshPass_ = pass;
+    child->RefreshActive(activeInHierarchy_);
+    i = i < children.size() && children[i] == ct ? i + 1 : 0;
+  }
+}
+
+void GameObject::RefreshPending() {
+  if (lifetime_ != Lifetime::Alive && lifetime_ != Lifetime::DestroyPending) return;
+  Transform* p = transform_->parent();
+  bool pending = destroyRequested_ || (p && p->gameObject()->lifetime_ == Lifetime::DestroyPending);
+  Lifetime now = pending ? Lifetime::DestroyPending : Lifetime::Alive;
+  if (now == lifetime_) return;
+  lifetime_ = now;
+  for (Transform* c : transform_->children_) c->gameObject()->RefreshPending();
 }
 
 Component* GameObject::AddComponent(const ComponentType& type) {
@@ -58,6 +77,8 @@ Component* GameObject::AddComponent(const ComponentType& type) {
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> c, const ComponentType& type) {
+  if (lifetime_ == Lifetime::Destroying || lifetime_ == Lifetime::Gone)
+    throw std::logic_error("cannot add " + type.name + " to \"" + Path() + "\", which is being destroyed");
   Component* raw = c.get();
   raw->gameObject_ = this;
   raw->type_ = &type;

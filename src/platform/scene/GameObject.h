@@ -13,6 +13,12 @@
 
 namespace cr {
 
+// Where an object is in its life. A destroy first marks the object and its whole subtree as
+// waiting (lookups skip it; an object moved out leaves the tree whole and lives on); at the end of
+// the frame the tree is switched off (OnDisable), then locked while its OnDestroy hooks run (a move
+// in or out is refused), then its handles empty and its memory goes at the end of the stage.
+enum class Lifetime : uint8_t { Alive, DestroyPending, Destroying, Gone };
+
 class GameObject final : public Object {
  public:
   ~GameObject() override;
@@ -29,8 +35,9 @@ class GameObject final : public Object {
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool value);
-  // Set by a deferred destroy; the object still exists until the end of the frame.
-  bool destroyPending() const { return destroyPending_; }
+  Lifetime lifetime() const { return lifetime_; }
+  // Waiting to be destroyed (itself or an ancestor), being destroyed, or gone.
+  bool destroyPending() const { return lifetime_ != Lifetime::Alive; }
 
   Transform* transform() const { return transform_; }
   Scene* scene() const { return scene_; }
@@ -101,6 +108,8 @@ class GameObject final : public Object {
   GameObject(Scene* scene, std::string name);
   Component* Attach(std::unique_ptr<Component> c, const ComponentType& type);
   void RefreshActive(bool parentActive);
+  // Hands the waiting-to-be-destroyed state down the subtree after a destroy or a move.
+  void RefreshPending();
 
   Scene* scene_;
   std::string name_;
@@ -108,8 +117,10 @@ class GameObject final : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
-  bool destroyPending_ = false;
-  bool destroying_ = false;
+  Lifetime lifetime_ = Lifetime::Alive;
+  bool destroyRequested_ = false;  // Destroy was called on this very object
+  bool dying_ = false;  // its tree is being switched off for a destroy: it stays inactive
+  uint64_t refreshPass_ = 0;  // last activation walk that visited it
   size_t sceneIndex_ = 0;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;

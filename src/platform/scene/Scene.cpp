@@ -74,7 +74,7 @@ void Scene::ReportException(Component* c, const char* hook, const char* what) {
 }
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
-  if (parent && (parent->gameObject()->invalidated() || parent->gameObject()->destroying_))
+  if (parent && (parent->gameObject()->lifetime() == Lifetime::Destroying || parent->gameObject()->lifetime() == Lifetime::Gone))
     throw std::invalid_argument("cannot make " + name + " under " + parent->gameObject()->name() +
                                 ", which is being destroyed");
   auto* go = new GameObject(this, std::move(name));
@@ -88,7 +88,7 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
 
 GameObject* Scene::FindObject(std::string_view name) const {
   for (GameObject* go : objects_)
-    if (go && !go->invalidated() && go->name() == name) return go;
+    if (go && go->lifetime() == Lifetime::Alive && go->name() == name) return go;
   return nullptr;
 }
 
@@ -255,7 +255,7 @@ void Scene::RunEndOfFrame() {
   }
   // Destroys requested by OnDestroy hooks in this loop happen in this same pass.
   for (size_t i = 0; i < pendingDestroy_.size(); ++i)
-    if (GameObject* go = pendingDestroy_[i].get()) DestroyImmediate(go);
+    if (GameObject* go = pendingDestroy_[i].get(); go && go->destroyRequested_) DestroyImmediate(go);
   pendingDestroy_.clear();
   FlushGraveyard();
   if (needsCompaction_) Compact();
@@ -278,8 +278,10 @@ void Scene::SendApplicationPause(bool paused) {
 // --- destroying ---------------------------------------------------------------------------
 
 void Scene::Destroy(GameObject* go) {
-  if (!go || go->invalidated() || go->destroyPending_) return;
-  go->destroyPending_ = true;
+  if (!go || go->destroyRequested_ || go->lifetime_ == Lifetime::Destroying || go->lifetime_ == Lifetime::Gone) return;
+  go->destroyRequested_ = true;
+  // The whole subtree waits with it: lookups skip it from now on.
+  go->RefreshPending();
   pendingDestroy_.push_back(Ref<GameObject>(go));
 }
 
@@ -291,7 +293,6 @@ void Scene::RunDestroyHooks(Component* c) {
   }
   c->destroyed_ = true;
   if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
-  routines_->StopAllOwnedBy(c);
 }
 
 void Scene::Destroy(GameObject* go, float delay) {
@@ -303,23 +304,25 @@ void Scene::Destroy(GameObject* go, float delay) {
   timedDestroy_.push_back({Ref<GameObject>(go), Time::time + static_cast<double>(delay)});
 }
 
-void Scene::DestroyTree(GameObject* go) {
-  // Hooks first, the object's own components before its children's; nothing is unlinked yet.
-  go->destroying_ = true;
+void Scene::LockTree(GameObject* go) {
+  go->lifetime_ = Lifetime::Destroying;
+  for (Transform* child : go->transform()->children_) LockTree(child->gameObject());
+}
+
+void Scene::DestroyTree(GameObject* go, bool& ownsRoutines) {
+  // The hierarchy is locked: no child can come or go while these hooks run.
   for (size_t i = 0; i < go->components_.size(); ++i) RunDestroyHooks(go->components_[i].get());
-  // Children may be re-parented away by the hooks above: walk a snapshot.
-  std::vector<Transform*> children = go->transform()->children();
-  for (Transform* child : children)
-    if (child->parent() == go->transform()) DestroyTree(child->gameObject());
+  for (size_t i = 0; i < go->components_.size(); ++i) ownsRoutines |= go->components_[i]->routineCount_ > 0;
+  for (Transform* child : go->transform()->children_) DestroyTree(child->gameObject(), ownsRoutines);
 }
 
 void Scene::FreeTree(GameObject* go) {
-  std::vector<Transform*> children = go->transform()->children();
-  for (Transform* child : children) FreeTree(child->gameObject());
+  for (Transform* child : go->transform()->children_) FreeTree(child->gameObject());
   for (auto& c : go->components_) {
     RemoveFromLists(c.get());
     c->Invalidate();
   }
+  go->lifetime_ = Lifetime::Gone;
   go->Invalidate();
   objects_[go->sceneIndex_] = nullptr;
   needsCompaction_ = true;
@@ -329,10 +332,22 @@ void Scene::FreeTree(GameObject* go) {
 
 void Scene::DestroyImmediate(GameObject* go) {
   // Hooks of a tree being destroyed may ask to destroy it again: the first call finishes the job.
-  if (!go || go->invalidated() || go->destroying_) return;
-  DestroyTree(go);
-  if (go->invalidated()) return;
+  if (!go || go->dying_ || go->lifetime_ == Lifetime::Destroying || go->lifetime_ == Lifetime::Gone) return;
+  go->destroyRequested_ = true;
+  go->RefreshPending();
+  // 1. Switch the tree off. Its OnDisable hooks may still move objects out (a pool taking its
+  // effects back): those leave the tree whole, are switched on again where they land, and live on.
+  go->dying_ = true;
   Transform* t = go->transform();
+  go->RefreshActive(t->parent() ? t->parent()->gameObject()->activeInHierarchy() : true);
+  if (go->lifetime_ != Lifetime::DestroyPending) return;  // an ancestor's destroy took it meanwhile
+  // 2. Lock what is left and run its destroy hooks; routines owned by its components end with them.
+  LockTree(go);
+  bool ownsRoutines = false;
+  DestroyTree(go, ownsRoutines);
+  if (ownsRoutines) routines_->StopAllOwnedByDestroyed();
+  if (go->lifetime_ == Lifetime::Gone) return;
+  // 3. Unlink and empty every handle; the memory goes when the running stage is over.
   if (t->parent()) std::erase(t->parent()->children_, t);
   t->parent_ = nullptr;
   FreeTree(go);
@@ -342,6 +357,7 @@ void Scene::DestroyComponent(Component* c) {
   if (!c || c->invalidated() || c == c->gameObject_->transform()) return;
   RunDestroyHooks(c);
   if (c->invalidated()) return;
+  if (c->routineCount_ > 0) routines_->StopAllOwnedBy(c);
   RemoveFromLists(c);
   c->Invalidate();
   componentsToErase_.emplace_back(c->gameObject_, c);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/scene/GameObject.h"
+#include "platform/scene/OwnerScope.h"
 
 namespace cr {
 
@@ -30,22 +31,26 @@ class Scene {
   bool tearingDown() const { return tearingDown_; }
 
   GameObject* CreateObject(std::string name, Transform* parent = nullptr);
-  // Destroys at the end of the frame; handles read empty from then on.
+  // Destroys the object and its subtree at the end of the frame; until then lookups skip them, and
+  // an object moved out of the tree meanwhile lives on.
   void Destroy(GameObject* go);
   // Destroys at the end of the first frame at least `delay` seconds of scaled time from now.
   void Destroy(GameObject* go, float delay);
-  // Destroys now, with OnDisable and OnDestroy of the object and all its descendants.
+  // Destroys now: OnDisable across the tree (objects may still be moved out), then OnDestroy with
+  // the hierarchy locked, then every handle empties. Memory goes when the running stage is over.
   void DestroyImmediate(GameObject* go);
   void DestroyComponent(Component* c);
 
-  // The first active, enabled-or-not component of type T, in creation order of objects.
+  // The first active, enabled-or-not component of type T, in creation order of objects; objects
+  // waiting to be destroyed (with their subtrees) are skipped.
   template <class T>
   T* FindFirstActive() const {
     for (GameObject* go : objects_)
-      if (go && go->activeInHierarchy() && !go->destroyPending())
+      if (go && go->activeInHierarchy() && go->lifetime() == Lifetime::Alive)
         if (T* t = go->GetComponent<T>()) return t;
     return nullptr;
   }
+  // The first object of that name, skipping objects waiting to be destroyed.
   GameObject* FindObject(std::string_view name) const;
   const std::vector<GameObject*>& objects() const { return objects_; }
   size_t objectCount() const { return liveObjects_; }
@@ -66,10 +71,11 @@ class Scene {
   TweenManager& tweens() { return *tweens_; }
   PhysicsWorld& physics() { return *physics_; }
 
-  // Runs one hook of a component; an exception is logged with component, object and message and
-  // the frame goes on.
+  // Runs one hook of a component as that component's code (what it makes belongs to its object,
+  // see OwnerScope); an exception is logged with component, object and message and the frame goes on.
   template <class F>
   void SafeCall(Component* c, const char* hook, F&& f) {
+    OwnerScope owner(c);
     try {
       f();
     } catch (const std::exception& e) {
@@ -97,7 +103,8 @@ class Scene {
   void AddToLists(Component* c);
   void RemoveFromLists(Component* c);
   void RunDestroyHooks(Component* c);
-  void DestroyTree(GameObject* go);
+  void LockTree(GameObject* go);
+  void DestroyTree(GameObject* go, bool& ownsRoutines);
   void FreeTree(GameObject* go);
   void Compact();
   void FlushGraveyard();

@@ -150,7 +150,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   if (newParent && newParent->IsChildOf(this))
     throw std::invalid_argument("cannot parent " + gameObject()->name() + " under its own descendant");
-  if (newParent && (newParent->gameObject()->invalidated() || newParent->gameObject()->destroying_))
+  auto locked = [](const GameObject* go) {
+    return go->lifetime() == Lifetime::Destroying || go->lifetime() == Lifetime::Gone;
+  };
+  if (locked(gameObject()))
+    throw std::logic_error("cannot move \"" + gameObject()->Path() +
+                           "\": its tree is being destroyed, and its hierarchy is locked while the destroy hooks run");
+  if (newParent && locked(newParent->gameObject()))
     throw std::invalid_argument("cannot parent " + gameObject()->name() + " under " + newParent->gameObject()->name() +
                                 ", which is being destroyed");
   Vec3 wp = position();
@@ -173,6 +179,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
   }
   MarkDirty();
+  // Moved out of a tree waiting to be destroyed it lives on; moved into one it goes with it.
+  gameObject()->RefreshPending();
   gameObject()->RefreshActive(parent_ ? parent_->gameObject()->activeInHierarchy() : true);
 }
 
@@ -190,6 +198,9 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
   if (!parent_) return;
+  if (parent_->gameObject()->lifetime() == Lifetime::Destroying)
+    throw std::logic_error("cannot reorder the children of \"" + parent_->gameObject()->Path() +
+                           "\" while its destroy hooks run");
   auto& c = parent_->children_;
   std::erase(c, this);
   index = std::clamp(index, 0, static_cast<int>(c.size()));

@@ -5,6 +5,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 #include "platform/base/Log.h"
+#include "platform/scene/OwnerScope.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
 
@@ -27,18 +28,65 @@ void EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
   h.promise().frame = Time::frameCount;
 }
 
-bool RoutineHandle::running() const { return owner_ && owner_->IsRunning(id_); }
+namespace {
+// Schedulers alive now, so that a handle outliving its scene reads as ended.
+std::vector<RoutineScheduler*>& LiveSchedulers() {
+  static std::vector<RoutineScheduler*> live;
+  return live;
+}
+std::vector<uint32_t>& LiveSerials() {
+  static std::vector<uint32_t> serials;
+  return serials;
+}
+uint32_t g_nextSchedulerSerial = 0;
+}  // namespace
+
+bool RoutineHandle::running() const {
+  const auto& serials = LiveSerials();
+  for (size_t i = 0; i < serials.size(); ++i)
+    if (serials[i] == scheduler_) return LiveSchedulers()[i]->IsRunning(id_);
+  return false;
+}
+
+RoutineScheduler::RoutineScheduler() : serial_(++g_nextSchedulerSerial) {
+  LiveSchedulers().push_back(this);
+  LiveSerials().push_back(serial_);
+}
 
 RoutineScheduler::~RoutineScheduler() {
+  auto& live = LiveSchedulers();
+  for (size_t i = 0; i < live.size(); ++i)
+    if (live[i] == this) {
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+      LiveSerials().erase(LiveSerials().begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
   for (Entry& e : entries_)
-    if (e.handle) e.handle.destroy();
+    if (e.handle) {
+      Routine::Handle h = e.handle;
+      e.handle = {};
+      Release(e);
+      h.destroy();
+    }
+}
+
+void RoutineScheduler::Release(const Entry& e) {
+  if (e.owner && Object::IsAlive(e.ownerId) && e.owner->routineCount_ > 0) --e.owner->routineCount_;
+}
+
+bool RoutineScheduler::OwnerDestroyed(const Component* owner, ObjectId id) {
+  return owner && (!Object::IsAlive(id) || owner->destroyed_);
 }
 
 bool RoutineScheduler::Step(Entry& e) {
   if (!OwnerAlive(e)) return false;
   e.handle.promise().wait = WaitKind::None;
-  running_.push_back({e.handle, e.id, e.owner, false});
-  e.handle.resume();
+  running_.push_back({e.handle, e.id, e.owner, e.ownerId, false});
+  {
+    // Tweens and listeners made by the step belong to the routine's owner.
+    OwnerScope scope(e.owner);
+    e.handle.resume();
+  }
   bool killed = running_.back().killed;
   running_.pop_back();
   if (killed) {
@@ -69,14 +117,16 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
   Entry e{nextId_++, routine.Release(), owner, owner ? owner->id() : ObjectId{}};
   RoutineHandle h;
   h.id_ = e.id;
-  h.owner_ = this;
+  h.scheduler_ = serial_;
   if (!e.handle) return h;
+  if (owner) ++owner->routineCount_;
   // The first step runs now, before StartCoroutine returns.
   if (Step(e)) {
     entries_.push_back(e);
-  } else if (e.handle) {
-    e.handle.destroy();
+    return h;
   }
+  if (e.handle) e.handle.destroy();
+  Release(e);
   return h;
 }
 
@@ -92,6 +142,7 @@ void RoutineScheduler::Kill(size_t index) {
   // Take the handle out before destroying it: the frame's locals may start or stop routines.
   Routine::Handle h = e.handle;
   e.handle = {};
+  Release(e);
   for (Running& r : running_)
     if (r.handle == h) {
       r.killed = true;
@@ -101,6 +152,7 @@ void RoutineScheduler::Kill(size_t index) {
 }
 
 void RoutineScheduler::Stop(const RoutineHandle& handle) {
+  if (handle.scheduler_ != serial_) return;
   for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].id == handle.id_) Kill(i);
   // A routine in its first step is not listed yet.
@@ -115,12 +167,19 @@ void RoutineScheduler::StopAllOwnedBy(const Component* owner) {
     if (r.owner == owner) r.killed = true;
 }
 
+void RoutineScheduler::StopAllOwnedByDestroyed() {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].handle && OwnerDestroyed(entries_[i].owner, entries_[i].ownerId)) Kill(i);
+  for (Running& r : running_)
+    if (OwnerDestroyed(r.owner, r.ownerId)) r.killed = true;
+}
+
 void RoutineScheduler::Resume(bool endOfFrame) {
   // Routines started while resuming are appended and wait for their own turn.
   size_t n = entries_.size();
   for (size_t i = 0; i < n; ++i) {
     if (!entries_[i].handle) continue;
-    if (!OwnerAlive(entries_[i])) {
+    if (OwnerDestroyed(entries_[i].owner, entries_[i].ownerId)) {
       Kill(i);
       continue;
     }
@@ -131,14 +190,17 @@ void RoutineScheduler::Resume(bool endOfFrame) {
     } else if (p.wait == WaitKind::NextFrame) {
       due = Time::frameCount > p.frame;
     } else if (p.wait == WaitKind::Seconds) {
-      due = Time::frameCount > p.frame && Time::time >= p.wakeTime;
+      due = Time::frameCount > p.frame && Time::time + kTimeSlack >= p.wakeTime;
     }
     if (!due) continue;
     Entry copy = entries_[i];
     bool alive = Step(copy);
     // The step may have stopped this very routine (its frame is gone then) or grown the list.
     if (!copy.handle) {
-      entries_[i].handle = {};
+      if (entries_[i].handle) {
+        entries_[i].handle = {};
+        Release(entries_[i]);
+      }
       continue;
     }
     if (!entries_[i].handle) continue;

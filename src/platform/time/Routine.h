@@ -61,7 +61,8 @@ class Routine {
   Handle h_;
 };
 
-// Waits the given seconds of scaled time; zero or less resumes next frame.
+// Waits the given seconds of scaled time (with the same rounding slack as tweens, so 1 s at
+// 0.02 s frames resumes after 50 frames); zero or less resumes next frame.
 struct WaitSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }
@@ -79,7 +80,8 @@ struct EndOfFrame {
   void await_resume() const noexcept {}
 };
 
-// Names a started routine so it can be stopped; empty once it has ended.
+// Names a started routine so it can be stopped; empty once it has ended, and safe to ask after
+// its scene is gone (it names its scheduler by serial, not by address).
 class RoutineHandle {
  public:
   RoutineHandle() = default;
@@ -89,15 +91,21 @@ class RoutineHandle {
  private:
   friend class RoutineScheduler;
   uint64_t id_ = 0;
-  RoutineScheduler* owner_ = nullptr;
+  uint32_t scheduler_ = 0;  // serial of the scheduler that started it
 };
 
 class RoutineScheduler {
  public:
+  RoutineScheduler();
   ~RoutineScheduler();
+  RoutineScheduler(const RoutineScheduler&) = delete;
+  RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+  // Starts a routine owned by `owner` (null: owned by nobody, it lives until it ends or is stopped).
   RoutineHandle Start(Component* owner, Routine routine);
   void Stop(const RoutineHandle& handle);
   void StopAllOwnedBy(const Component* owner);
+  // Ends the routines of every component whose OnDestroy has run: one pass for a whole tree.
+  void StopAllOwnedByDestroyed();
   bool IsRunning(uint64_t id) const;
   // Resumes routines whose time or next-frame wait is over (frame update stage).
   void ResumeFrame();
@@ -116,15 +124,20 @@ class RoutineScheduler {
   bool Step(Entry& e);
   void Resume(bool endOfFrame);
   void Kill(size_t index);
+  // The entry no longer counts for its owner.
+  static void Release(const Entry& e);
+  static bool OwnerDestroyed(const Component* owner, ObjectId id);
 
   std::vector<Entry> entries_;
   uint64_t nextId_ = 1;
+  uint32_t serial_ = 0;
   // Routines whose step is on the call stack, innermost last (a step may start another routine,
   // whose first step runs at once). A routine stopped while running is destroyed once it suspends.
   struct Running {
     Routine::Handle handle;
     uint64_t id;
     const Component* owner;
+    ObjectId ownerId;
     bool killed;
   };
   // A routine without an owner lives until it ends or is stopped.

@@ -5,6 +5,10 @@
 
 namespace cr {
 
+// Frame times are floats summed in doubles: a wait or a tween due within this much counts as due,
+// so 1 s at 0.02 s frames is exactly 50 frames whatever the rounding of the frame time.
+inline constexpr double kTimeSlack = 1e-6;
+
 struct Time {
   static inline float deltaTime = 0.0f;          // scaled, capped by maximumDeltaTime
   static inline float unscaledDeltaTime = 0.0f;  // real frame time, capped

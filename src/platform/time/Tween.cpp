@@ -4,17 +4,15 @@
 #include <cmath>
 
 #include "platform/scene/GameObject.h"
+#include "platform/scene/OwnerScope.h"
 #include "platform/base/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
+#include "platform/time/Time.h"
 
 namespace cr {
 
 namespace {
-
-// Frame times are floats summed in doubles; a tween due within this much counts as due, so a
-// 1 s tween at 1/60 s frames ends on frame 60 whatever the rounding of the frame time.
-constexpr double kTimeSlack = 1e-6;
 
 // Managers alive now, so that a handle outliving its scene reads as inactive.
 std::vector<TweenManager*>& LiveManagers() {
@@ -87,7 +85,8 @@ struct TweenManager::Data {
   bool started = false;  // the delay is over and the start value was read
   bool useCurve = false;
   bool ignoreTimeScale = false;
-  bool linked = false;
+  bool linked = false;    // belongs to `link`'s object: made by its code, or SetLink
+  bool targeted = false;  // a scale tween: also ends with its target's object
   bool sweep = false;  // marked by KillAll: tweens made by its callbacks survive it
   UpdateType updateType = UpdateType::Normal;
   Ease ease = kDefaultEase;
@@ -106,8 +105,9 @@ struct TweenManager::Data {
   std::function<void()> onComplete;
   AnimationCurve curve;
   Ref<GameObject> link;
+  Ref<GameObject> target;
 
-  bool linkLost() const { return linked && !link; }
+  bool linkLost() const { return (linked && !link) || (targeted && !target); }
   float Eased(float t) const { return useCurve ? curve.Evaluate(t) : cr::Evaluate(ease, t); }
 
   void ReadStart() {
@@ -160,7 +160,7 @@ TweenManager::Data* TweenManager::Find(const Tween& t) {
   TweenManager& m = *t.manager_;
   if (m.serial_ != t.managerSerial_ || t.index_ >= m.slots_.size() || m.gens_[t.index_] != t.gen_) return nullptr;
   Data* d = m.slots_[t.index_].get();
-  return d->live ? d : nullptr;
+  return d && d->live ? d : nullptr;
 }
 
 TweenManager::Data& TweenManager::NewData() {
@@ -168,10 +168,13 @@ TweenManager::Data& TweenManager::NewData() {
   if (!free_.empty()) {
     index = free_.back();
     free_.pop_back();
+    if (slots_[index]) --heldFree_;
+    else slots_[index] = std::make_unique<Data>();
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.push_back(std::make_unique<Data>());
-    gens_.push_back(1);
+    // Generations outlive trimmed slots, so a handle from before a shrink never names a new tween.
+    if (gens_.size() <= index) gens_.push_back(1);
     // A slot sits in at most one of these lists: ending a tween never allocates.
     free_.reserve(slots_.capacity());
     retired_.reserve(slots_.capacity());
@@ -180,6 +183,11 @@ TweenManager::Data& TweenManager::NewData() {
   d.index = index;
   d.live = true;
   d.bornInUpdate = updating_ ? updateSerial_ : 0;
+  // Made by a component's code: it belongs to that component's object and ends with it.
+  if (OwnerScope::active()) {
+    d.linked = true;
+    d.link = OwnerScope::object();
+  }
   return d;
 }
 
@@ -194,6 +202,8 @@ Tween TweenManager::HandleOf(const Data& d) const {
 
 template <class F>
 bool TweenManager::Invoke(Data& d, F&& f) {
+  // What the callback makes belongs to the tween's object (or to nobody, as the tween).
+  OwnerScope scope(d.link, d.linked);
   try {
     f();
     return true;
@@ -237,8 +247,33 @@ void TweenManager::Recycle() {
     retired_.pop_back();
     slots_[index]->Clear();
     free_.push_back(index);
+    ++heldFree_;
   }
   --busy_;
+}
+
+void TweenManager::MaybeShrink() {
+  // After a burst the idle slots give their memory back; a few stay for the usual churn.
+  constexpr size_t kKeep = 64;
+  if (busy_ > 0 || updating_ || heldFree_ <= kKeep || heldFree_ <= slots_.size() - free_.size()) return;
+  size_t n = slots_.size();
+  while (n > 0 && (!slots_[n - 1] || !slots_[n - 1]->live)) --n;
+  slots_.resize(n);
+  free_.clear();
+  heldFree_ = 0;
+  // Lowest indices last, so they are reused first and the top stays free to trim next time.
+  for (size_t i = n; i-- > 0;) {
+    if (slots_[i] && slots_[i]->live) continue;
+    if (i >= kKeep) slots_[i].reset();
+    else if (slots_[i]) ++heldFree_;
+    free_.push_back(static_cast<uint32_t>(i));
+  }
+  slots_.shrink_to_fit();
+  free_.shrink_to_fit();
+  retired_.clear();
+  retired_.shrink_to_fit();
+  free_.reserve(slots_.capacity());
+  retired_.reserve(slots_.capacity());
 }
 
 Tween TweenManager::To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration) {
@@ -280,8 +315,12 @@ Tween TweenManager::ScaleTo(Transform* target, Vec3 end, float duration) {
                      if (Transform* tr = t.get()) tr->SetLocalScale(v);
                    },
                    end, duration);
-  // Scaling a destroyed object is pointless: the tween ends with it.
-  return tween.SetLink(target->gameObject());
+  // Scaling a destroyed object is pointless: the tween ends with it (and with its owner).
+  if (Data* d = Find(tween)) {
+    d->targeted = true;
+    d->target = target->gameObject();
+  }
+  return tween;
 }
 
 Tween TweenManager::DelayedCall(float delay, std::function<void()> callback, bool ignoreTimeScale) {
@@ -294,11 +333,15 @@ Tween TweenManager::DelayedCall(float delay, std::function<void()> callback, boo
 }
 
 void TweenManager::KillAll(bool complete) {
-  Busy busy(*this);
-  for (auto& d : slots_) d->sweep = d->live;
-  // The list may grow under the completion callbacks; new tweens are not marked.
-  for (size_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i]->sweep) End(*slots_[i], complete);
+  {
+    Busy busy(*this);
+    for (auto& d : slots_)
+      if (d) d->sweep = d->live;
+    // The list may grow under the completion callbacks; new tweens are not marked.
+    for (size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i] && slots_[i]->sweep) End(*slots_[i], complete);
+  }
+  MaybeShrink();
 }
 
 void TweenManager::Advance(Data& d, float dt) {
@@ -340,16 +383,22 @@ void TweenManager::Update(UpdateType type, float scaledDt, float unscaledDt) {
     Busy busy(*this);
     // Indexes, not iterators: callbacks may add slots.
     for (size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i]) continue;
       Data& d = *slots_[i];
       if (!d.live || d.updateType != type || d.bornInUpdate == updateSerial_) continue;
       Advance(d, d.ignoreTimeScale ? unscaledDt : scaledDt);
     }
     updating_ = false;
   }
+  MaybeShrink();
 }
 
 size_t TweenManager::activeCount() const {
-  return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(), [](const auto& d) { return d->live; }));
+  return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(), [](const auto& d) { return d && d->live; }));
+}
+
+size_t TweenManager::slotCount() const {
+  return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(), [](const auto& d) { return d != nullptr; }));
 }
 
 // --- handle -------------------------------------------------------------------------------

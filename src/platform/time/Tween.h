@@ -1,8 +1,13 @@
 #pragma once
 // Value animations over time: float, vector and scale tweens and delayed calls, with an ease
 // (a named one or a curve), a start delay, update and completion callbacks, scaled or unscaled
-// time, and frame or physics-step update. A tween can be linked to an object: it then dies
-// silently, without completing, when that object is destroyed.
+// time, and frame or physics-step update.
+//
+// A tween belongs to an object and dies silently, without completing, when that object is
+// destroyed: made while a component's code runs (a hook, a routine step, a tween, event or contact
+// callback), it belongs to that component's object, so a lambda capturing `this` never outlives
+// it. SetLink(go) gives it to another object; SetLink(nullptr) makes it belong to nobody (it then
+// runs until it ends or is killed). A scale tween also ends with its target's object.
 //
 // The start value is read from the getter when the delay is over. Callbacks may make and kill
 // tweens freely; a tween made inside a tween callback first moves on the next update. A callback
@@ -46,6 +51,7 @@ class Tween {
   // true: counts unscaled time.
   Tween& SetUpdate(bool ignoreTimeScale);
   Tween& SetUpdate(UpdateType type, bool ignoreTimeScale = false);
+  // Gives the tween to that object (it dies with it), or with null to nobody.
   Tween& SetLink(GameObject* owner);
   // Stops the tween; with complete the value jumps to its end and the completion callback runs.
   void Kill(bool complete = false);
@@ -76,6 +82,8 @@ class TweenManager {
   // Advances every tween of the given update type; scaledDt and unscaledDt are this step's times.
   void Update(UpdateType type, float scaledDt, float unscaledDt);
   size_t activeCount() const;
+  // Slots holding tween data, live or idle (for memory checks and tests).
+  size_t slotCount() const;
 
   struct Data;
 
@@ -91,16 +99,20 @@ class TweenManager {
   void End(Data& d, bool complete);
   void Retire(Data& d);
   void Recycle();
+  // Frees the data of idle slots once many more are idle than live (after a burst).
+  void MaybeShrink();
   template <class F>
   bool Invoke(Data& d, F&& f);
 
-  // Slots and their data live as long as the manager and are reused; a slot's generation grows
-  // each time its tween ends, which empties every handle to it.
+  // Slots and their data are reused, and given back after a burst (a free slot's data may be
+  // null); a slot's generation grows each time its tween ends, which empties every handle to it.
+  // Generations are never trimmed, so no handle ever names a later tween.
   std::vector<std::unique_ptr<Data>> slots_;
   std::vector<uint32_t> gens_;
   std::vector<uint32_t> free_;
   // Tweens that ended while a callback or an update was running; recycled once none is.
   std::vector<uint32_t> retired_;
+  size_t heldFree_ = 0;  // free slots that still hold their data
   int busy_ = 0;
   bool updating_ = false;
   uint32_t updateSerial_ = 0;

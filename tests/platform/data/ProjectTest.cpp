@@ -40,6 +40,9 @@ TEST(ProjectTest, BadProjectFilesSayWhatIsWrong) {
       {ProjectWith(R"(, "fixedDeltaTime": 0)"), "fixedDeltaTime: expected a step length"},
       {ProjectWith(R"(, "ignoreCollisions": [["Ground", "Lava"]])"), "ignoreCollisions[0]: unknown layer \"Lava\""},
       {ProjectWith(R"(, "fog": true)"), "fog: unknown setting"},
+      {ProjectWith(R"(, "fixedDeltaTime": 0.01, "fixedDeltaTime": 0.02)"), "duplicate key \"fixedDeltaTime\" at the top level"},
+      {R"({"layers": {"0": "Default", "6": "Ground", "7": "Pullable", "8": "Breakable", "6": "Water"}})",
+       "duplicate key \"6\" in layers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

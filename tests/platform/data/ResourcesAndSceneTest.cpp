@@ -28,6 +28,29 @@ TEST_F(ResourcesAndSceneTest, LevelAndBonusTemplatesLoadFromTheResourceFolder) {
   EXPECT_EQ(root->transform()->position(), Vec3(0, 0, 100));
 }
 
+TEST_F(ResourcesAndSceneTest, FoldersListTheirTemplatesByName) {
+  Write("Resources/Levels/Level10.json", "{}");
+  Write("Resources/Levels/Level2.json", "{}");
+  Write("Resources/Levels/Level1.json", "{}");
+  Write("Resources/Levels/notes.txt", "not a template");
+  Write("Resources/Levels/Old/Level0.json", "{}");  // a subfolder is not listed
+  Write("Resources/Bonus/Bonus1.json", "{}");
+  std::filesystem::create_directories(root_ / "Resources/Empty");
+
+  const std::vector<std::string> levels{"Level1", "Level10", "Level2"};
+  EXPECT_EQ(Resources::List("Levels/"), levels);
+  EXPECT_EQ(Resources::List("Levels"), levels);
+  EXPECT_EQ(Resources::List("Bonus"), (std::vector<std::string>{"Bonus1"}));
+  EXPECT_TRUE(Resources::List("Empty").empty());
+  try {
+    Resources::List("Missing/");
+    ADD_FAILURE() << "listed a missing folder";
+  } catch (const SceneDataError& e) {
+    EXPECT_NE(std::string(e.what()).find("Resources/Missing"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("folder not found"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(ResourcesAndSceneTest, SceneFileCreatesEveryRootWithRefsBetweenRoots) {
   Write("scene.json", R"([
     {"name": "Main Camera", "tag": "MainCamera", "position": [0, 5, -10], "components": [{"type": "SdTarget"}]},

@@ -109,6 +109,7 @@ TEST_F(SettingsTest, DamagedFilesAreKeptAsideAndDefaultsApply) {
       {"fraction", R"({"ints": {"totalCoin": 2.5}})", "\"totalCoin\" is not a stored integer"},
       {"too big", R"({"ints": {"totalCoin": 4000000000}})", "\"totalCoin\" is not a stored integer"},
       {"too small", R"({"ints": {"totalCoin": -4000000000}})", "\"totalCoin\" is not a stored integer"},
+      {"a key twice", R"({"ints": {"Level": 3, "Level": 5}})", "duplicate key \"Level\" in ints"},
       {"folder in its place", std::nullopt, "a folder stands in its place"},
   };
   for (const Case& c : cases) {

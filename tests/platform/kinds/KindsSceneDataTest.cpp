@@ -49,7 +49,7 @@ class KindsSceneDataTest : public SceneDataFixture {
         {"name": "Speaker", "components": [{"type": "AudioSource", "fields": {
           "clip": {"name": "zap", "length": 0.3}}}]},
         {"name": "Start", "components": [{"type": "ScreenControl", "fields": {
-          "rect": {"x": 0, "y": 0, "w": 1, "h": 0.2},
+          "anchor": [0, 0], "pivot": [0, 0], "size": [1080, 384],
           "onClick": [{"target": {"ref": ""}, "component": "KindsProbe", "method": "StartGame"}]}}]},
         {"name": "Fill", "components": [{"type": "Image", "fields": {"fillAmount": 0.25}}]},
         {"name": "Label", "components": [{"type": "TextLabel", "fields": {"text": "LEVEL 1"}}]}
@@ -99,6 +99,7 @@ TEST_F(KindsSceneDataTest, BadValuesFailTheTemplateNamingTheField) {
     const char* message;
   } cases[] = {
       {R"({"type": "Image", "fields": {"fillAmount": 1.5}})", "fillAmount: must lie in 0..1"},
+      {R"({"type": "TextLabel", "fields": {"size": [-1, 10]}})", "TextLabel: size: must be finite and not negative"},
       {R"({"type": "Animator", "fields": {"controller": "Nope"}})", "animators/Nope.json"},
       {R"({"type": "MeshRenderer", "fields": {"materials": ["Gold"]}})", "no material \"Gold\""},
       {R"({"type": "MeshRenderer", "fields": {"shape": "Cone"}})", "Cone"},

@@ -155,6 +155,30 @@ TEST_F(ParticleTest, ReactivationPlaysAgainFromTheStart) {
   EXPECT_FALSE(manual->isPlaying());
 }
 
+TEST_F(ParticleTest, BufferIsMadeOnTheFirstEmissionSizedByWhatIsEmitted) {
+  ParticleSystem* quiet = Make(true);
+  Tick(30, 0.02f);
+  EXPECT_TRUE(quiet->isPlaying());
+  EXPECT_EQ(quiet->bufferCapacity(), 0u) << "playing on activation with nothing to emit holds nothing";
+
+  ParticleSystem* ps = Make();
+  ps->bursts = {{0.0f, 40}};
+  ps->Play();
+  Tick(1, 0.02f);
+  EXPECT_EQ(ps->particleCount(), 40);
+  EXPECT_EQ(ps->bufferCapacity(), 40u);
+  ps->Emit(1);
+  EXPECT_EQ(ps->particleCount(), 41);
+  EXPECT_LE(ps->bufferCapacity(), 80u);
+
+  ParticleSystem* capped = Make();
+  capped->maxParticles = 50;
+  capped->Emit(200);
+  capped->Emit(5);
+  EXPECT_EQ(capped->particleCount(), 50);
+  EXPECT_EQ(capped->bufferCapacity(), 50u) << "never past maxParticles";
+}
+
 TEST_F(ParticleTest, ParticlesFlyBallisticallyAlongTheObjectsForward) {
   ParticleSystem* ps = Make();
   ps->transform()->SetPosition({1, 2, 3});

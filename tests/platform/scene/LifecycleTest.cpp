@@ -178,7 +178,8 @@ TEST_F(LifecycleTest, ImmediateDestroyRunsHooksOnTheWholeTreeAndEmptiesHandles) 
   events.clear();
   scene().DestroyImmediate(parent);
   EXPECT_FALSE(childRef);
-  EXPECT_EQ(events, (std::vector<std::string>{"p.OnDisable", "p.OnDestroy", "c.OnDisable", "c.OnDestroy"}));
+  // The tree is switched off first, then destroyed.
+  EXPECT_EQ(events, (std::vector<std::string>{"p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}));
   Tick();
   EXPECT_TRUE(std::find(events.begin(), events.end(), "c.Update") == events.end());
 }

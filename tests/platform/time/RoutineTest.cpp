@@ -124,6 +124,28 @@ TEST_F(RoutineTest, WaitSecondsCountsScaledTime) {
   }
 }
 
+TEST_F(RoutineTest, WaitSecondsResumesOnTheFrameItsTimeIsUp) {
+  // Frame times are floats: fifty 0.02 s frames sum to a hair under 1 s, and must still be 1 s.
+  struct Case {
+    float dt, seconds;
+    int frames;
+  };
+  for (Case c : {Case{0.02f, 1.0f, 50}, Case{1.0f / 60.0f, 1.0f, 60}, Case{0.02f, 0.5f, 25}, Case{0.1f, 0.3f, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " s at " << c.dt << " s frames");
+    Scene scene;
+    Engine engine(scene);
+    Holder* h = scene.CreateObject("owner")->AddComponent<Holder>();
+    double resumedAt = -1.0;
+    h->StartCoroutine(WaitThenMark(c.seconds, &resumedAt));
+    int frames = 0;
+    while (resumedAt < 0.0 && frames < 1000) {
+      engine.Tick(c.dt);
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames);
+  }
+}
+
 TEST_F(RoutineTest, WaitSecondsStopsUnderTimeScaleZero) {
   Time::timeScale = 0.0f;
   double resumedAt = -1.0;

@@ -403,6 +403,26 @@ TEST_F(TweenTest, HandleOfAnEndedTweenDoesNotReachTheTweenInItsSlot) {
   EXPECT_EQ(completes, 1);
 }
 
+TEST_F(TweenTest, SlotsGiveTheirMemoryBackAfterABurst) {
+  int calls = 0, longDone = 0;
+  Tween first = Tweens::DelayedCall(0.1f, [&] { ++calls; });
+  for (int i = 1; i < 1000; ++i) Tweens::DelayedCall(0.1f, [&] { ++calls; });
+  // The last one made outlasts the burst, so its slot sits at the top.
+  Tween last = Tweens::DelayedCall(1.0f, [&] { ++longDone; });
+  EXPECT_GE(tweens().slotCount(), 1001u);
+  Tick(10, 0.02f);
+  EXPECT_EQ(calls, 1000);
+  EXPECT_LE(tweens().slotCount(), 65u) << "idle slots hold no data after the burst";
+  EXPECT_TRUE(last.IsActive());
+  // Handles from before the shrink never name the tweens made after it.
+  Tween fresh = Tweens::DelayedCall(0.1f, [&] { calls += 100; });
+  first.Kill(false);
+  EXPECT_TRUE(fresh.IsActive());
+  Tick(60, 0.02f);
+  EXPECT_EQ(calls, 1100);
+  EXPECT_EQ(longDone, 1);
+}
+
 TEST_F(TweenTest, DefaultHandleAndHandleOfAGoneSceneAreInert) {
   Tween none;
   EXPECT_FALSE(none.IsActive());

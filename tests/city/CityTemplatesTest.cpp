@@ -1,0 +1,99 @@
+// The shipped city templates: they load, their floors break into enough pieces, and a street of
+// them builds into a whole city inside one call.
+
+#include <gtest/gtest.h>
+
+#include "CityFixture.h"
+#include "city/BuildingGenerator.h"
+#include "city/BuildingScript.h"
+#include "city/Destruction.h"
+#include <fmt/format.h>
+
+#include "platform/base/Random.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace cr::test {
+namespace {
+
+class CityTemplatesTest : public CityFixture {};
+
+TEST_F(CityTemplatesTest, EveryFloorBreaksIntoAtLeastEightPieces) {
+  for (const char* name : {"Floor1", "Floor2", "Floor3", "Roof1", "Roof2", "BalconyCrossFloor", "BalconySideFloor",
+                           "EndFloor", "EndRoof"}) {
+    SCOPED_TRACE(name);
+    auto t = LoadTemplate(std::string("templates/city/") + name);
+    GameObject* floor = Instantiate(*t);
+    ASSERT_NE(floor->GetComponent<Destruction>(), nullptr);
+    auto bodies = floor->GetComponentsInChildren<Rigidbody>();
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_EQ(bodies.front()->gameObject(), floor);
+    EXPECT_GE(bodies.size() - 1, 8u);
+    for (Rigidbody* rb : bodies) EXPECT_TRUE(rb->isKinematic()) << rb->gameObject()->name();
+  }
+}
+
+TEST_F(CityTemplatesTest, StreetBuildsItsWholeCityInsideTheCall) {
+  Ground();
+  GameObject* street = Instantiate(*LoadTemplate("templates/city/Street"));
+  int lots = 0, buildings = 0, floors = 0;
+  for (BuildingGenerator* g : street->GetComponentsInChildren<BuildingGenerator>()) {
+    g->GenerateBuildings();
+    lots += static_cast<int>(g->buildings.size());
+    for (auto& lot : g->buildings)
+      if (auto* b = lot->GetComponent<BuildingScript>()) {
+        ++buildings;
+        floors += static_cast<int>(b->body()->gameObject()->GetComponentsInChildren<Destruction>().size());
+        EXPECT_EQ(static_cast<int>(b->body()->gameObject()->GetComponentsInChildren<Destruction>().size()),
+                  b->floorCount);
+      }
+  }
+  EXPECT_GT(lots, 40);
+  EXPECT_GT(buildings, 30);
+  EXPECT_GT(floors, 200);
+  Tick(3);  // starts: floors freeze their pieces, buildings collect their floors
+  for (BuildingGenerator* g : street->GetComponentsInChildren<BuildingGenerator>())
+    for (auto& lot : g->buildings) {
+      if (auto* b = lot->GetComponent<BuildingScript>()) {
+        EXPECT_EQ(static_cast<int>(b->floors.size()), b->floorCount);
+      }
+    }
+}
+
+// Every object under the street's lots, in hierarchy order: name, world position, rotation.
+std::string Digest(Transform* t) {
+  std::string out;
+  const Vec3 p = t->position();
+  const Quat q = t->rotation();
+  out += t->gameObject()->name() + fmt::format("({:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f})", p.x, p.y, p.z, q.x, q.y, q.z, q.w);
+  for (Transform* c : t->children()) out += Digest(c);
+  return out;
+}
+
+TEST_F(CityTemplatesTest, SameSeedBuildsTheSameCityObjectForObject) {
+  std::string first, second, other;
+  for (auto [seed, out] : {std::pair<uint64_t, std::string*>{99, &first}, {99, &second}, {100, &other}}) {
+    Random::InitState(seed);
+    GameObject* street = Instantiate(*LoadTemplate("templates/city/Street"));
+    for (BuildingGenerator* g : street->GetComponentsInChildren<BuildingGenerator>()) g->GenerateBuildings();
+    *out = Digest(street->transform());
+    scene().DestroyImmediate(street);
+  }
+  EXPECT_GT(first.size(), 10000u);
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first, other);
+}
+
+TEST_F(CityTemplatesTest, IntactCityHasNothingAwakeOrDynamic) {
+  Ground();
+  GameObject* street = Instantiate(*LoadTemplate("templates/city/Street"));
+  for (BuildingGenerator* g : street->GetComponentsInChildren<BuildingGenerator>()) g->GenerateBuildings();
+  RunSeconds(3);
+  const auto stats = scene().physics().stats();
+  EXPECT_GT(stats.kinematicBodies, 2000);
+  EXPECT_EQ(stats.dynamicBodies, 0);
+  EXPECT_EQ(stats.awakeBodies, 0);
+}
+
+}  // namespace
+}  // namespace cr::test
