@@ -31,7 +31,7 @@ float Rigidbody::simulatedMass() const { return std::max(mass_, kMinimumMass); }
 
 namespace {
 void Changed(physics::BodyState& s) {
-  if (s.world) s.world->BodySettingsChanged(s);
+  if (s.world) s.world->registry.BodySettingsChanged(s);
 }
 }  // namespace
 
@@ -83,8 +83,8 @@ namespace {
 // A bad number never reaches Bullet: it is reported once and the body stops where it is.
 void Reject(Rigidbody& rb, physics::BodyState& s, const char* what, Vec3 value) {
   if (s.world) {
-    s.world->ReportNonFinite(s, what, value);
-    s.world->ResetToRest(s);
+    s.world->registry.ReportNonFinite(s, what, value);
+    s.world->registry.ResetToRest(s);
     return;
   }
   if (!s.reportedNonFinite) {
@@ -204,10 +204,10 @@ void Rigidbody::Validate() const {
   CheckAmount("angularDrag", angularDrag_);
 }
 
-void Rigidbody::OnEnable() { scene()->physics().impl().RegisterBody(*state_); }
+void Rigidbody::OnEnable() { scene()->physics().impl().registry.RegisterBody(*state_); }
 
 void Rigidbody::OnDisable() {
-  if (state_->world) state_->world->UnregisterBody(*state_);
+  if (state_->world) state_->world->registry.UnregisterBody(*state_);
 }
 
 CR_COMPONENT(Rigidbody) {}

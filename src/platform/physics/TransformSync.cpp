@@ -1,0 +1,286 @@
+#include "platform/physics/TransformSync.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/base/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
+#include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace cr::physics {
+
+namespace {
+// A kinematic body whose transform moves farther than this in one step was put there, not driven
+// there (250 m/s at 50 steps a second, far above anything in the city): it arrives at rest.
+constexpr float kKinematicTeleportDistance = 5.0f;
+}  // namespace
+
+TransformSync::TransformSync(PhysicsWorld::Impl& world) : w_(world) { toClear_.reserve(256); }
+
+void TransformSync::BeforeStep() {
+  SyncStatics();
+  SyncKinematics();
+  SyncDynamics();
+  for (Transform* t : toClear_) t->hasChanged = false;
+  toClear_.clear();
+  if (!toReattach_.empty()) {
+    for (ColliderState* c : toReattach_) {
+      w_.registry.Detach(*c, true);
+      w_.registry.Attach(*c, w_.registry.FindOwner(*c));
+    }
+    toReattach_.clear();
+    w_.registry.Flush();
+  }
+}
+
+void TransformSync::WakeAround(const btVector3& lo, const btVector3& hi, bool kinematicsToo) {
+  auto wake = [kinematicsToo](btBroadphaseProxy* proxy) {
+    // Dynamic bodies can be moved by what moved. A static trigger sleeps for good, so it meets a
+    // sleeping kinematic body (or one's trigger) only if that wakes. Waking anything else costs
+    // Bullet a tree move.
+    const ProxyInfo* info = InfoOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    if (!info) return;
+    const BodyState* b = info->body;
+    if (!b || !b->inBullet || b->body->isActive()) return;
+    if (b->motion == Motion::Dynamic) b->body->activate(true);
+    else if (kinematicsToo) b->body->activate(true);  // its triggers follow in SyncKinematics
+  };
+  LeafVisitor<decltype(wake)> visitor(wake);
+  btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+  for (btDbvt& set : w_.broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, volume, w_.nodeStack, visitor);
+}
+
+void TransformSync::SyncStatics() {
+  for (size_t i = 0; i < w_.registry.statics.size(); ++i) {
+    ColliderState& c = *w_.registry.statics[i];
+    Transform* t = c.tr;
+    if (t->hasChanged) {
+      toClear_.push_back(t);
+      if (w_.registry.FindOwner(c)) {
+        toReattach_.push_back(&c);  // moved under a body
+        continue;
+      }
+      // Check first: a shape built from a non-finite scale would stop colliding.
+      Vec3 scale = t->lossyScale();
+      btTransform pose = w_.registry.ColliderPose(c);
+      if (!scale.IsFinite() || !IsFinite(pose)) {
+        if (!c.reportedNonFinite) {
+          c.reportedNonFinite = true;
+          Log::Error("collider on \"{}\": its {} is not finite; the collider keeps its last shape and place",
+                     c.go->Path(), scale.IsFinite() ? "position or rotation" : "scale");
+        }
+        continue;
+      }
+      bool resized = scale != c.scale;
+      std::unique_ptr<btCollisionShape> old;
+      if (resized) {
+        old = std::move(c.shape);
+        w_.registry.BuildShape(c);
+        c.object->setCollisionShape(c.shape.get());
+        w_.contacts.RememberTouching(c.object.get());  // what rests on it keeps touching: no second enter
+        w_.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(c.object->getBroadphaseHandle(), &w_.dispatcher);
+      }
+      if (resized || !SamePose(pose, c.object->getWorldTransform())) {
+        btBroadphaseProxy* h = c.object->getBroadphaseHandle();
+        btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+        w_.registry.MoveOwnObject(c, pose);
+        lo.setMin(h->m_aabbMin);
+        hi.setMax(h->m_aabbMax);
+        WakeAround(lo, hi, c.trigger);
+      }
+    }
+    if (c.go->layer() != c.layer) {
+      c.layer = c.go->layer();
+      w_.registry.RemoveOwnObject(c);
+      w_.registry.AddOwnObject(c);
+      btBroadphaseProxy* h = c.object->getBroadphaseHandle();
+      WakeAround(h->m_aabbMin, h->m_aabbMax, c.trigger);
+    }
+  }
+}
+
+bool TransformSync::CheckColliders(BodyState& b) {
+  bool rebuild = false;
+  auto check = [&](ColliderState* c) {
+    Transform* ct = c->tr;
+    bool own = ct == b.transform();
+    if (!own) {
+      if (!ct->hasChanged) return;
+      toClear_.push_back(ct);
+      if (w_.registry.FindOwner(*c) != &b) {
+        toReattach_.push_back(c);  // moved away from this body
+        return;
+      }
+    }
+    if (ct->lossyScale() != c->scale) {
+      if (c->trigger) {
+        std::unique_ptr<btCollisionShape> old = std::move(c->shape);
+        w_.registry.BuildShape(*c);
+        c->object->setCollisionShape(c->shape.get());
+        w_.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(c->object->getBroadphaseHandle(), &w_.dispatcher);
+      } else {
+        rebuild = true;
+      }
+    }
+    btTransform local;
+    if (own) {
+      local.setIdentity();
+      local.setOrigin(ToBt(Vec3::Scale(c->col->center(), ct->lossyScale())));
+    } else {
+      local = PhysicsWorld::Impl::ObjectPose(*b.transform()).inverse() * w_.registry.ColliderPose(*c);
+    }
+    if (!SamePose(local, c->local)) {
+      c->local = local;
+      if (!c->trigger) rebuild = true;
+    }
+  };
+  for (size_t i = 0; i < b.solids.size(); ++i) check(b.solids[i]);
+  for (size_t i = 0; i < b.triggers.size(); ++i) check(b.triggers[i]);
+  if (rebuild) {
+    // Keep the old shapes alive until the body has let go of them.
+    std::vector<std::unique_ptr<btCollisionShape>> old;
+    for (ColliderState* c : b.solids)
+      if (c->tr->lossyScale() != c->scale) {
+        old.push_back(std::move(c->shape));
+        w_.registry.BuildShape(*c);
+      }
+    w_.registry.RebuildBody(b);
+  }
+  return rebuild;
+}
+
+void TransformSync::SyncKinematics() {
+  for (size_t i = 0; i < w_.registry.kinematics.size(); ++i) {
+    BodyState& b = *w_.registry.kinematics[i];
+    Transform* t = b.transform();
+    bool moved = t->hasChanged;
+    if (moved || b.childColliders) CheckColliders(b);
+    if (moved) {
+      toClear_.push_back(t);
+      btTransform pose = PhysicsWorld::Impl::ObjectPose(*t);
+      if (!IsFinite(pose)) {
+        w_.registry.ReportNonFinite(b, "position", t->position());
+        continue;
+      }
+      if (!SamePose(pose, b.body->getWorldTransform())) {
+        btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+        btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+        bool jump = (pose.getOrigin() - b.body->getWorldTransform().getOrigin()).length2() >
+                    btScalar(kKinematicTeleportDistance * kKinematicTeleportDistance);
+        // Bullet turns the move into the body's velocity over the step, so it pushes what it meets.
+        // A jump is no sweep: from the same pose on both ends Bullet measures no speed.
+        b.body->setWorldTransform(pose);
+        if (jump) b.body->setInterpolationWorldTransform(pose);
+        b.body->activate(true);
+        w_.world.updateSingleAabb(b.body.get());
+        if (jump) {
+          WakeAround(lo, hi);  // what it left and what it lands among; not all that lies between
+          WakeAround(h->m_aabbMin, h->m_aabbMax);
+        } else {
+          lo.setMin(h->m_aabbMin);
+          hi.setMax(h->m_aabbMax);
+          WakeAround(lo, hi);
+        }
+        b.wasActive = true;
+        w_.registry.SyncBodyTriggers(b, true);
+      }
+    }
+    bool active = b.body->isActive();
+    if (active != b.wasActive) {
+      b.wasActive = active;
+      w_.registry.SyncBodyTriggers(b, active);
+    }
+    FollowLayers(b);
+  }
+}
+
+void TransformSync::FollowLayers(BodyState& b) {
+  if (b.rb->gameObject()->layer() != b.layer) {
+    b.layer = b.rb->gameObject()->layer();
+    w_.registry.RefreshPairs(b);
+  }
+  for (ColliderState* c : b.triggers)
+    if (c->go->layer() != c->layer) {
+      c->layer = c->go->layer();
+      w_.registry.RemoveOwnObject(*c);
+      w_.registry.AddOwnObject(*c);
+    }
+}
+
+void TransformSync::Teleport(BodyState& b) {
+  btTransform pose = PhysicsWorld::Impl::ObjectPose(*b.transform());
+  if (!IsFinite(pose)) {
+    w_.registry.ReportNonFinite(b, "position", b.transform()->position());
+    return;
+  }
+  if (SamePose(pose, b.body->getWorldTransform())) return;
+  b.body->setWorldTransform(pose);
+  b.body->setInterpolationWorldTransform(pose);
+  b.body->activate(true);
+  w_.world.updateSingleAabb(b.body.get());
+  b.wasActive = true;
+  w_.registry.SyncBodyTriggers(b, true);
+}
+
+void TransformSync::SyncDynamics() {
+  for (size_t i = 0; i < w_.registry.dynamics.size(); ++i) {
+    BodyState& b = *w_.registry.dynamics[i];
+    Transform* t = b.transform();
+    if (t->hasChanged) {
+      toClear_.push_back(t);
+      if (!b.puppetDriven) {
+        CheckColliders(b);
+        Teleport(b);
+        w_.registry.UpdateNested(b);
+      }
+    } else if (b.childColliders) {
+      CheckColliders(b);
+    }
+    FollowLayers(b);
+    const btVector3& v = b.body->getLinearVelocity();
+    b.preVelocity = {v.x(), v.y(), v.z()};
+  }
+}
+
+void TransformSync::RebuildNested() {
+  nestedDirty = false;
+  nestedDynamics_.clear();
+  for (BodyState* b : w_.registry.dynamics)
+    if (b->nested) nestedDynamics_.push_back(b);
+  std::stable_sort(nestedDynamics_.begin(), nestedDynamics_.end(),
+                   [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
+}
+
+void TransformSync::AfterStep() {
+  if (nestedDirty) RebuildNested();
+  for (size_t i = 0; i < w_.registry.dynamics.size(); ++i)
+    if (!w_.registry.dynamics[i]->nested) WriteBackBody(*w_.registry.dynamics[i]);
+  // Parents before children: a child's world pose must be written after its parent moved.
+  for (size_t i = 0; i < nestedDynamics_.size(); ++i) WriteBackBody(*nestedDynamics_[i]);
+}
+
+void TransformSync::WriteBackBody(BodyState& b) {
+  btRigidBody& body = *b.body;
+  if (!body.isActive()) {
+    if (b.wasActive) {
+      b.wasActive = false;
+      w_.registry.SyncBodyTriggers(b, false);
+    }
+    return;
+  }
+  b.wasActive = true;
+  const btTransform& tr = body.getWorldTransform();
+  if (!IsFinite(tr) || !physics::IsFinite(body.getLinearVelocity()) || !physics::IsFinite(body.getAngularVelocity())) {
+    w_.registry.ReportNonFinite(b, "pose after the step", ToVec(tr.getOrigin()));
+    w_.registry.ResetToRest(b);
+    return;
+  }
+  Transform* t = b.transform();
+  t->SetPositionAndRotation(ToVec(tr.getOrigin()), ToQuat(tr.getRotation()));
+  t->hasChanged = false;
+  w_.registry.SyncBodyTriggers(b, true);
+}
+
+}  // namespace cr::physics
