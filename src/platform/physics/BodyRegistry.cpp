@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/data/Project.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 #include "platform/physics/PairRecord.h"
 #include "platform/physics/PhysicMaterial.h"
@@ -19,6 +20,18 @@ namespace {
 
 // A body without solid colliders still needs a shape to carry its mass; it never collides.
 constexpr float kPlaceholderRadius = 0.25f;
+// The swept sphere of continuous collision, as a share of the body's thinnest half size.
+constexpr float kSweptSphereShare = 0.9f;
+
+btScalar Volume(const ShapeDims& d) {
+  switch (d.kind) {
+    case Collider::Shape::Box: return 8 * d.half.x() * d.half.y() * d.half.z();
+    case Collider::Shape::Sphere: return btScalar(4.18879) * d.radius * d.radius * d.radius;
+    case Collider::Shape::Capsule:
+      return btScalar(4.18879) * d.radius * d.radius * d.radius + SIMD_PI * d.radius * d.radius * 2 * d.halfSegment;
+  }
+  return 0;
+}
 
 Rigidbody* RegisteredBodyOn(const GameObject* go) {
   for (const auto& comp : go->components())
@@ -61,6 +74,7 @@ void BodyRegistry::RegisterBody(BodyState& b) {
   b.tr = b.rb->transform();
   b.registered = true;
   Queue(b);
+  w_.sync.Watch(*b.tr);
 }
 
 void BodyRegistry::UnregisterBody(BodyState& b) {
@@ -93,6 +107,7 @@ void BodyRegistry::RegisterCollider(ColliderState& c) {
   c.go = c.col->gameObject();
   c.tr = c.col->transform();
   Queue(c);
+  w_.sync.Watch(*c.tr);
 }
 
 void BodyRegistry::UnregisterCollider(ColliderState& c) {
@@ -113,47 +128,28 @@ void BodyRegistry::UnregisterCollider(ColliderState& c) {
 void BodyRegistry::BodySettingsChanged(BodyState& b) {
   if (!b.inWorld) return;
   Motion now = b.rb->isKinematic() ? Motion::Kinematic : Motion::Dynamic;
-  if (now == b.motion && b.inBullet) {
-    // Mass, drag, w_.gravity: Bullet takes them on a body in the world.
-    ApplyMotion(b);
-    if (b.motion == Motion::Dynamic) b.body->activate(true);
+  if (now == b.motion) {
+    // Mass, drag, gravity: Bullet takes them on a body in the world; a pending rebuild applies them.
+    if (b.Live()) {
+      ApplyMotion(b);
+      if (b.motion == Motion::Dynamic) b.body->activate(true);
+    }
     return;
   }
-  if (b.inBullet) RemoveCoreFromBullet(b);
-  if (now != b.motion) {
-    UnlistBody(b);
-    b.motion = now;
-    SetLists(b);
-    if (now == Motion::Kinematic) {
-      // It follows its transform from here; Bullet measures its speed from this pose on.
-      b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
-      b.body->setLinearVelocity(btVector3(0, 0, 0));
-      b.body->setAngularVelocity(btVector3(0, 0, 0));
-    } else {
-      // The speed Bullet measured from the last transform moves is not the body's own: a piece
-      // of a moving building let go of starts at rest where its transform is.
-      btTransform pose = PhysicsWorld::Impl::ObjectPose(*b.transform());
-      if (IsFinite(pose)) {
-        b.body->setWorldTransform(pose);
-        b.body->setInterpolationWorldTransform(pose);
-      }
-      const btVector3 zero(0, 0, 0);
-      b.body->setLinearVelocity(zero);
-      b.body->setAngularVelocity(zero);
-      b.body->setInterpolationLinearVelocity(zero);
-      b.body->setInterpolationAngularVelocity(zero);
-      b.body->clearForces();
-    }
-    w_.sync.nestedDirty = true;
-    // The pair filter looks at the motion: let the triggers find their pairs again.
-    for (ColliderState* t : b.triggers) {
-      RemoveOwnObject(*t);
-      AddOwnObject(*t);
-    }
+  // One rebuild at the next flush makes the switch, whatever else changes before it (a breaking
+  // floor piece turns dynamic and gets its collider in the same frame).
+  MarkDirty(b);
+  UnlistBody(b);
+  b.motion = now;
+  SetLists(b);
+  b.motionChanged = true;
+  if (now == Motion::Dynamic) {
+    // The speed Bullet measured from the last transform moves is not the body's own: a piece of a
+    // moving building let go of starts at rest where its transform is.
+    b.rb->velocity_ = b.rb->angularVelocity_ = Vec3::zero();
+    b.heldVelocity = true;
   }
-  ApplyMotion(b);
-  AddCoreToBullet(b);
-  if (b.motion == Motion::Dynamic) b.body->activate(true);
+  w_.sync.nestedDirty = true;
 }
 
 void BodyRegistry::ColliderChanged(ColliderState& c) {
@@ -184,6 +180,7 @@ void BodyRegistry::SetLists(BodyState& b) {
 void BodyRegistry::UnlistBody(BodyState& b) {
   auto& list = b.motion == Motion::Dynamic ? dynamics : kinematics;
   SwapRemove(list, b.listIndex);
+  w_.sync.Forget(b);
   if (b.nested) w_.sync.nestedDirty = true;
 }
 
@@ -210,16 +207,13 @@ void BodyRegistry::AddBody(BodyState& b) {
     b.body->setUserPointer(&b.info);
   }
   b.motion = rb.isKinematic() ? Motion::Kinematic : Motion::Dynamic;
-  b.layer = rb.gameObject()->layer();
+  b.motionChanged = false;
+  b.com.setZero();
   btTransform pose = PhysicsWorld::Impl::ObjectPose(*b.transform());
   b.body->setWorldTransform(pose);
   b.body->setInterpolationWorldTransform(pose);
-  btVector3 v = b.motion == Motion::Dynamic ? ToBt(rb.velocity_) : btVector3(0, 0, 0);
-  btVector3 w = b.motion == Motion::Dynamic ? ToBt(rb.angularVelocity_) : btVector3(0, 0, 0);
-  b.body->setLinearVelocity(v);
-  b.body->setAngularVelocity(w);
-  b.body->setInterpolationLinearVelocity(v);
-  b.body->setInterpolationAngularVelocity(w);
+  if (b.motion != Motion::Dynamic) rb.velocity_ = rb.angularVelocity_ = Vec3::zero();
+  b.heldVelocity = true;  // the rebuild hands them to Bullet
   b.body->clearForces();
   b.body->forceActivationState(ACTIVE_TAG);
   b.body->setDeactivationTime(0);
@@ -229,11 +223,45 @@ void BodyRegistry::AddBody(BodyState& b) {
   UpdateNested(b);
   b.childColliders = false;
   ClaimColliders(b, b.transform());
-  if (!b.dirty) {
-    b.dirty = true;
-    dirtyBodies_.push_back(&b);
-  }
+  MarkDirty(b);
   if (!b.joints.empty()) jointsPending_ = true;
+}
+
+void BodyRegistry::MarkDirty(BodyState& b) {
+  if (b.dirty) return;
+  if (b.Live() && b.motion == Motion::Dynamic) {
+    // Until the rebuild, velocities set or read go through the Rigidbody's own fields.
+    b.rb->velocity_ = ToVec(b.body->getLinearVelocity());
+    b.rb->angularVelocity_ = ToVec(b.body->getAngularVelocity());
+    b.heldVelocity = true;
+  }
+  b.dirty = true;
+  dirtyBodies_.push_back(&b);
+}
+
+void BodyRegistry::HoldForce(BodyState& b, Vec3 amount, int mode, bool torque) {
+  (torque ? b.heldTorque : b.heldForce)[mode] += amount;
+  if (!b.hasHeldForces) {
+    b.hasHeldForces = true;
+    heldForces_.push_back(Ref<Rigidbody>(b.rb));
+  }
+}
+
+void BodyRegistry::ApplyHeldForces() {
+  for (const Ref<Rigidbody>& r : heldForces_) {
+    Rigidbody* rb = r.get();
+    if (!rb) continue;
+    BodyState& b = rb->state();
+    if (!b.hasHeldForces) continue;
+    b.hasHeldForces = false;
+    if (b.world != &w_ || !b.Live() || b.motion != Motion::Dynamic) continue;
+    for (int m = 0; m < 4; ++m) {
+      if (b.heldForce[m] != Vec3::zero()) rb->AddForce(b.heldForce[m], static_cast<ForceMode>(m));
+      if (b.heldTorque[m] != Vec3::zero()) rb->AddTorque(b.heldTorque[m], static_cast<ForceMode>(m));
+      b.heldForce[m] = b.heldTorque[m] = Vec3::zero();
+    }
+  }
+  heldForces_.clear();
 }
 
 void BodyRegistry::ClaimColliders(BodyState& b, Transform* t) {
@@ -268,12 +296,19 @@ void BodyRegistry::ReleaseColliders(BodyState& b) {
 
 void BodyRegistry::RemoveBody(BodyState& b) {
   Rigidbody& rb = *b.rb;
-  if (b.inBullet && b.motion == Motion::Dynamic) {
+  if (b.Live() && b.motion == Motion::Dynamic) {
     rb.velocity_ = ToVec(b.body->getLinearVelocity());
     rb.angularVelocity_ = ToVec(b.body->getAngularVelocity());
   }
   for (JointState* j : b.joints) DropJointFromBullet(*j);
-  if (b.inBullet) RemoveCoreFromBullet(b);
+  if (b.inBullet) {
+    // What rested on it must not hang in the air.
+    const btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+    btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+    bool solid = !b.solids.empty();
+    RemoveCoreFromBullet(b);
+    if (solid && !Quiet(b.rb->scene())) w_.sync.WakeAround(lo, hi);
+  }
   ReleaseColliders(b);
   UnlistBody(b);
   b.inWorld = false;
@@ -286,6 +321,8 @@ void BodyRegistry::RemoveBody(BodyState& b) {
     stack.insert(stack.end(), t->children().begin(), t->children().end());
   }
 }
+
+bool BodyRegistry::Quiet(const Scene* scene) const { return w_.destroying || !scene || scene->tearingDown(); }
 
 void BodyRegistry::ApplyMotion(BodyState& b) {
   Rigidbody& rb = *b.rb;
@@ -311,6 +348,19 @@ void BodyRegistry::ApplyMotion(BodyState& b) {
   const PhysicMaterial& m = b.solids.empty() ? *PhysicMaterial::Default() : *b.solids.front()->col->sharedMaterial();
   body.setFriction(m.friction);
   body.setRestitution(m.bounciness);
+  // Continuous collision: a body that moves more than half its thinnest size in a step sweeps a
+  // sphere that fits inside it, so fast debris stops at a slab instead of passing through.
+  btScalar threshold = 0, radius = 0;
+  if (b.motion == Motion::Dynamic && !b.solids.empty()) {
+    btVector3 lo, hi;
+    body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 half = (hi - lo) * btScalar(0.5);
+    btScalar thinnest = std::min({half.x(), half.y(), half.z()});
+    threshold = thinnest;
+    radius = thinnest * btScalar(kSweptSphereShare);
+  }
+  body.setCcdMotionThreshold(threshold);
+  body.setCcdSweptSphereRadius(radius);
 }
 
 void BodyRegistry::SetSerials(BodyState& b) {
@@ -320,10 +370,14 @@ void BodyRegistry::SetSerials(BodyState& b) {
 }
 
 void BodyRegistry::AddCoreToBullet(BodyState& b) {
-  bool solid = !b.solids.empty();
-  int group = solid ? static_cast<int>(1u << b.layer) : 0;
-  int mask = solid ? static_cast<int>(FilterMask(b.layer)) : 0;
-  w_.world.addRigidBody(b.body.get(), group, mask);
+  // Each solid collider keeps its own layer: the body meets what any of them meets, and the
+  // compound's child filter sorts out the rest.
+  uint32_t group = 0, mask = 0;
+  for (const ColliderState* c : b.solids) {
+    group |= 1u << c->layer;
+    mask |= FilterMask(c->layer);
+  }
+  w_.world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   b.inBullet = true;
 }
 
@@ -336,7 +390,21 @@ void BodyRegistry::RemoveCoreFromBullet(BodyState& b) {
 void BodyRegistry::RebuildBody(BodyState& b) {
   b.dirty = false;
   if (!b.inWorld) return;
-  if (b.inBullet) RemoveCoreFromBullet(b);
+  // The object's pose, kept through a change of the centre of mass.
+  const bool fromBody = b.inBullet && b.motion == Motion::Dynamic && !b.motionChanged;
+  btTransform objectPose = fromBody ? b.ObjectPoseFromBody() : PhysicsWorld::Impl::ObjectPose(*b.transform());
+  if (!IsFinite(objectPose)) objectPose = b.ObjectPoseFromBody();
+  bool wake = false;
+  btVector3 lo, hi;
+  if (b.inBullet) {
+    if (b.body->getCollisionShape() != b.placeholder.get()) {
+      const btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+      lo = h->m_aabbMin;
+      hi = h->m_aabbMax;
+      wake = !Quiet(b.rb->scene());
+    }
+    RemoveCoreFromBullet(b);
+  }
   std::unique_ptr<btCompoundShape> old = std::move(b.compound);
   btCollisionShape* shape;
   b.childColliders = false;
@@ -344,25 +412,71 @@ void BodyRegistry::RebuildBody(BodyState& b) {
     if (c->tr != b.transform()) b.childColliders = true;
   for (ColliderState* c : b.triggers)
     if (c->tr != b.transform()) b.childColliders = true;
+  // The centre of mass: the solids' centres weighted by their volumes.
+  btVector3 com(0, 0, 0);
+  btScalar total = 0;
+  for (const ColliderState* c : b.solids) {
+    btScalar v = std::max(Volume(c->dims), btScalar(1e-9));
+    com += c->local.getOrigin() * v;
+    total += v;
+  }
+  if (total > 0) com /= total;
+  b.com = com;
+  const btTransform toBody(btQuaternion::getIdentity(), -com);
+  for (ColliderState* c : b.solids) c->bodyLocal = toBody * c->local;
   if (b.solids.empty()) {
     shape = b.placeholder.get();
-  } else if (b.solids.size() == 1 && IsIdentity(b.solids[0]->local)) {
+  } else if (b.solids.size() == 1 && IsIdentity(b.solids[0]->bodyLocal)) {
     shape = b.solids[0]->shape.get();
     b.solids[0]->childIndex = 0;
   } else {
     // No inner tree: our compounds are small, and its ray test would allocate.
     b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.solids.size()));
     for (size_t i = 0; i < b.solids.size(); ++i) {
-      b.compound->addChildShape(b.solids[i]->local, b.solids[i]->shape.get());
+      b.compound->addChildShape(b.solids[i]->bodyLocal, b.solids[i]->shape.get());
       b.solids[i]->childIndex = static_cast<int>(i);
     }
     shape = b.compound.get();
   }
   b.body->setCollisionShape(shape);
+  btTransform pose = b.BodyPoseFor(objectPose);
+  b.body->setWorldTransform(pose);
+  if (b.motion != Motion::Kinematic || b.motionChanged) b.body->setInterpolationWorldTransform(pose);
+  const bool switched = b.motionChanged;
+  if (switched) {
+    b.motionChanged = false;
+    b.body->clearForces();
+    if (b.motion == Motion::Kinematic) {
+      // It follows its transform from here; Bullet measures its speed from this pose on.
+      b.body->setLinearVelocity(btVector3(0, 0, 0));
+      b.body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+  }
   SetSerials(b);
   ApplyMotion(b);
-  AddCoreToBullet(b);
-  if (b.motion == Motion::Dynamic) b.body->activate(true);
+  // A kinematic body with no solid collider has nothing to do in Bullet: its triggers follow its
+  // transform on their own.
+  if (!b.solids.empty() || b.motion == Motion::Dynamic) AddCoreToBullet(b);
+  if (b.heldVelocity) {
+    b.heldVelocity = false;
+    btVector3 v = b.motion == Motion::Dynamic ? ToBt(b.rb->velocity_) : btVector3(0, 0, 0);
+    btVector3 w = b.motion == Motion::Dynamic ? ToBt(b.rb->angularVelocity_) : btVector3(0, 0, 0);
+    b.body->setLinearVelocity(v);
+    b.body->setAngularVelocity(w);
+    b.body->setInterpolationLinearVelocity(v);
+    b.body->setInterpolationAngularVelocity(w);
+  }
+  // The pair filter looks at the motion: the triggers find their pairs again.
+  for (ColliderState* t : b.triggers) {
+    if (switched) {
+      RemoveOwnObject(*t);
+      AddOwnObject(*t);
+    } else {
+      MoveOwnObject(*t, objectPose * t->local);
+    }
+  }
+  if (b.inBullet && b.motion == Motion::Dynamic) b.body->activate(true);
+  if (wake) w_.sync.WakeAround(lo, hi);
   for (JointState* j : b.joints)
     if (!j->inBullet) jointsPending_ = true;
 }
@@ -409,6 +523,7 @@ void BodyRegistry::BuildShape(ColliderState& c) {
       break;
     }
   }
+  shape->setUserPointer(&c);  // read by the compound child filter
   c.dims = d;
   c.scale = raw;
   c.shape = std::move(shape);
@@ -427,7 +542,7 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
   const PhysicMaterial& m = *c.col->sharedMaterial();
   o.setFriction(m.friction);
   o.setRestitution(m.bounciness);
-  btTransform pose = c.owner && c.owner->inBullet ? c.owner->body->getWorldTransform() * c.local : ColliderPose(c);
+  btTransform pose = c.owner ? c.owner->ObjectPoseFromBody() * c.local : ColliderPose(c);
   o.setWorldTransform(pose);
   o.setInterpolationWorldTransform(pose);
   w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
@@ -438,7 +553,11 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
 
 void BodyRegistry::RemoveOwnObject(ColliderState& c) {
   w_.contacts.RememberTouching(c.object.get());
+  const btBroadphaseProxy* h = c.object->getBroadphaseHandle();
+  btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
   w_.world.removeCollisionObject(c.object.get());
+  // A static support that goes (or changes) wakes what rested on it.
+  if (!c.trigger && !c.owner && !Quiet(c.go->scene())) w_.sync.WakeAround(lo, hi);
 }
 
 void BodyRegistry::MoveOwnObject(ColliderState& c, const btTransform& pose) {
@@ -468,10 +587,7 @@ void BodyRegistry::Attach(ColliderState& c, BodyState* owner) {
       AddOwnObject(c);
     } else {
       owner->solids.push_back(&c);
-      if (!owner->dirty) {
-        owner->dirty = true;
-        dirtyBodies_.push_back(owner);
-      }
+      MarkDirty(*owner);
     }
   } else {
     c.local.setIdentity();
@@ -497,9 +613,8 @@ void BodyRegistry::Detach(ColliderState& c, bool rebuildNow) {
     if (rebuildNow) {
       // The collider's shape may go away right after: the body must stop using it now.
       RebuildBody(*owner);
-    } else if (!owner->dirty) {
-      owner->dirty = true;
-      dirtyBodies_.push_back(owner);
+    } else {
+      MarkDirty(*owner);
     }
   }
   c.attached = false;
@@ -510,7 +625,7 @@ void BodyRegistry::Detach(ColliderState& c, bool rebuildNow) {
 
 void BodyRegistry::SyncBodyTriggers(BodyState& b, bool active) {
   if (b.triggers.empty()) return;
-  const btTransform& pose = b.body->getWorldTransform();
+  const btTransform pose = b.ObjectPoseFromBody();
   for (ColliderState* t : b.triggers) {
     t->object->setWorldTransform(pose * t->local);
     t->object->setInterpolationWorldTransform(t->object->getWorldTransform());
@@ -588,7 +703,9 @@ void BodyRegistry::BuildJoint(JointState& j) {
 }
 
 void BodyRegistry::Flush() {
-  if (pendingBodies_.empty() && pendingColliders_.empty() && dirtyBodies_.empty() && !jointsPending_) return;
+  if (pendingBodies_.empty() && pendingColliders_.empty() && dirtyBodies_.empty() && !jointsPending_ &&
+      heldForces_.empty())
+    return;
   // Bodies first, so that the colliders below them find them.
   for (size_t i = 0; i < pendingBodies_.size(); ++i) {
     BodyState* b = pendingBodies_[i];
@@ -606,6 +723,29 @@ void BodyRegistry::Flush() {
     if (dirtyBodies_[i]->dirty) RebuildBody(*dirtyBodies_[i]);
   dirtyBodies_.clear();
   if (jointsPending_) BuildJoints();
+  if (!heldForces_.empty()) ApplyHeldForces();
+}
+
+void BodyRegistry::LayerChanged(GameObject& go) {
+  for (const auto& comp : go.components()) {
+    auto* col = dynamic_cast<Collider*>(comp.get());
+    if (!col) continue;
+    ColliderState& c = col->state();
+    if (c.world != &w_ || !c.attached || c.layer == go.layer()) continue;
+    c.layer = go.layer();
+    if (!c.owner || c.trigger) {
+      RemoveOwnObject(c);
+      AddOwnObject(c);
+      if (!c.owner) {
+        const btBroadphaseProxy* h = c.object->getBroadphaseHandle();
+        w_.sync.WakeAround(h->m_aabbMin, h->m_aabbMax, c.trigger);
+      }
+    } else if (c.owner->inBullet && !c.owner->dirty) {
+      RemoveCoreFromBullet(*c.owner);
+      AddCoreToBullet(*c.owner);
+      if (c.owner->motion == Motion::Dynamic) c.owner->body->activate(true);
+    }
+  }
 }
 
 void BodyRegistry::ReportNonFinite(BodyState& b, const char* what, Vec3 value) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/Math.h"
+#include "platform/scene/Object.h"
 #include "platform/physics/BodyState.h"
 #include "platform/physics/ColliderState.h"
 #include "platform/physics/JointState.h"
@@ -17,6 +18,9 @@
 
 namespace cr {
 
+class GameObject;
+class Rigidbody;
+class Scene;
 class Transform;
 
 namespace physics {
@@ -40,6 +44,10 @@ class BodyRegistry {
   void RemoveJoint(JointState* j);
   // Puppet flags that the pair filter reads changed: forget and refind the body's pairs.
   void RefreshPairs(BodyState& b);
+  // A layer changed: the object's colliders take it at once (for queries too).
+  void LayerChanged(GameObject& go);
+  // A force or torque given to a body that is not in Bullet yet: applied when it gets there.
+  void HoldForce(BodyState& b, Vec3 amount, int mode, bool torque);
   // Takes everything out of Bullet when the world goes first.
   void Clear();
 
@@ -80,6 +88,10 @@ class BodyRegistry {
   void UnlistBody(BodyState& b);
   void ClaimColliders(BodyState& b, Transform* t);
   void ReleaseColliders(BodyState& b);
+  void MarkDirty(BodyState& b);
+  void ApplyHeldForces();
+  // Removals that wake nothing: the world or the scene is going.
+  bool Quiet(const Scene* scene) const;
   void Queue(ColliderState& c);
   void Queue(BodyState& b);
   void SetSerials(BodyState& b);
@@ -94,6 +106,7 @@ class BodyRegistry {
   std::vector<std::unique_ptr<JointState>> joints_;
   bool jointsPending_ = false;
   std::vector<ColliderState*> scratchColliders_;
+  std::vector<Ref<Rigidbody>> heldForces_;
 };
 
 }  // namespace physics

@@ -45,7 +45,8 @@ struct ColliderState {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // statics and triggers only
   ProxyInfo info;
-  btTransform local = btTransform::getIdentity();  // shape pose in the owner body's frame
+  btTransform local = btTransform::getIdentity();  // shape pose in the owner's object frame
+  btTransform bodyLocal = btTransform::getIdentity();  // and in its Bullet body's (about the centre of mass)
   Vec3 scale{1, 1, 1};                             // lossy scale the shape was built for
   ShapeDims dims;
   int listIndex = -1;  // in the world's statics or the owner's triggers

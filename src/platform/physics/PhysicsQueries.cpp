@@ -13,8 +13,8 @@ namespace cr::physics {
 namespace {
 
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-  RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
-      : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {
+  RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers, const BodyRegistry& r)
+      : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers), registry(r) {
     m_collisionFilterGroup = -1;
     m_collisionFilterMask = static_cast<int>(mask);
   }
@@ -25,11 +25,16 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     return hitTriggers || !IsTrigger(info);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    // A compound's children keep their own layers.
+    const ColliderState* c = registry.ColliderOf(InfoOf(r.m_collisionObject), child);
+    if (c && !((1u << c->layer) & layerMask)) return m_closestHitFraction;
+    childIndex = child;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }
   uint32_t layerMask;
   bool hitTriggers;
+  const BodyRegistry& registry;
   int childIndex = -1;
 };
 
@@ -74,7 +79,7 @@ bool PhysicsQueries::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Ray
   if (dir == Vec3::zero() || !(maxDistance > 0.0f)) return false;
   float length = std::min(maxDistance, Physics::kMaxRayDistance);
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-  RayCallback cb(from, to, mask.value, triggers == QueryTriggers::Collide);
+  RayCallback cb(from, to, mask.value, triggers == QueryTriggers::Collide, w_.registry);
   w_.world.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
   const ProxyInfo* info = InfoOf(cb.m_collisionObject);
@@ -112,7 +117,8 @@ int PhysicsQueries::OverlapSphere(Vec3 centre, float radius, Collider** results,
     const BodyState* b = info->body;
     for (ColliderState* s : b->solids) {
       if (count >= size) return;
-      if (SphereTouches(s->dims, obj->getWorldTransform() * s->local, c, radius)) results[count++] = s->col;
+      if (!((1u << s->layer) & mask.value)) continue;
+      if (SphereTouches(s->dims, obj->getWorldTransform() * s->bodyLocal, c, radius)) results[count++] = s->col;
     }
   };
   LeafVisitor<decltype(visit)> visitor(visit);

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
 #include "platform/base/Log.h"
 #include "platform/data/Project.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -34,6 +39,23 @@ btDefaultCollisionConstructionInfo ConstructionInfo() {
   return ci;
 }
 
+// The physics hooks of the scene layer: moved transforms and changed layers reach the world of
+// their scene.
+void OnTransformChanged(Transform& t) {
+  if (Scene* scene = t.scene()) scene->physics().impl().sync.Moved(t);
+}
+void OnLayerChanged(GameObject& go) {
+  if (Scene* scene = go.scene()) scene->physics().impl().registry.LayerChanged(go);
+}
+
+// The children of a compound body keep their own layers against what they meet.
+bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
+  const auto* a = static_cast<const ColliderState*>(s0->getUserPointer());
+  const auto* b = static_cast<const ColliderState*>(s1->getUserPointer());
+  if (!a || !b || !a->world || !b->world) return true;
+  return (a->world->FilterMask(a->layer) & (1u << b->layer)) && (b->world->FilterMask(b->layer) & (1u << a->layer));
+}
+
 }  // namespace
 
 PhysicsWorld::Impl::Impl(const Project& p)
@@ -53,6 +75,10 @@ PhysicsWorld::Impl::Impl(const Project& p)
   world.setForceUpdateAllAabbs(false);
   gCalculateCombinedFrictionCallback = &AverageFriction;
   gCalculateCombinedRestitutionCallback = &AverageBounciness;
+  gCompoundChildShapePairCallback = &ChildPairAllowed;
+  gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
+  Transform::onWatchedChange = &OnTransformChanged;
+  GameObject::onLayerChanged = &OnLayerChanged;
   nodeStack.reserve(256);
   // Bullet grows its ray stack on first use; grow it now, not in a query.
   for (int i = 0; i < broadphase.m_rayTestStacks.size(); ++i) broadphase.m_rayTestStacks[i].reserve(512);

@@ -7,6 +7,7 @@
 
 #include "platform/base/Math.h"
 #include "platform/physics/BodyRegistry.h"
+#include "platform/physics/BulletWorld.h"
 #include "platform/physics/ContactEvents.h"
 #include "platform/physics/PairFilter.h"
 #include "platform/physics/PhysicsQueries.h"
@@ -34,7 +35,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  physics::BulletWorld world;
   Vec3 gravity;
   bool destroying = false;
   btAlignedObjectArray<const btDbvtNode*> nodeStack;  // for tree walks that must not allocate

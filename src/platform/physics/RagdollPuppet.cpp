@@ -230,7 +230,7 @@ void RagdollPuppet::LateUpdate() {
     Rigidbody* rb = parts_[i].body.get();
     Transform* bone = bones_[i].bone.get();
     if (!rb || !bone || !rb->state().inBullet) continue;
-    const btTransform& pose = rb->state().body->getWorldTransform();
+    const btTransform pose = rb->state().ObjectPoseFromBody();
     bone->SetPositionAndRotation(physics::ToVec(pose.getOrigin()), physics::ToQuat(pose.getRotation()));
   }
   for (size_t i = 0; i < bones_.size(); ++i)

@@ -7,6 +7,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace cr::physics {
@@ -17,14 +18,45 @@ namespace {
 constexpr float kKinematicTeleportDistance = 5.0f;
 }  // namespace
 
-TransformSync::TransformSync(PhysicsWorld::Impl& world) : w_(world) { toClear_.reserve(256); }
+TransformSync::TransformSync(PhysicsWorld::Impl& world) : w_(world) {
+  moved_.reserve(1024);
+  awake_.reserve(256);
+}
+
+void TransformSync::Watch(Transform& t) {
+  t.physicsWatched = true;
+  // Its change flag may be set already: list it, or its next move would go unheard.
+  if (t.hasChanged) Moved(t);
+}
+
+void TransformSync::Moved(Transform& t) { moved_.push_back(Ref<Transform>(&t)); }
+
+void TransformSync::Forget(BodyState& b) {
+  if (b.awakeIndex < 0) return;
+  size_t i = static_cast<size_t>(b.awakeIndex);
+  awake_[i] = awake_.back();
+  awake_.pop_back();
+  if (i < awake_.size()) awake_[i]->awakeIndex = static_cast<int>(i);
+  b.awakeIndex = -1;
+}
+
+void TransformSync::MarkAwake(BodyState& b) {
+  b.lastMove = steps_;
+  if (b.awakeIndex >= 0 || b.triggers.empty()) return;
+  b.awakeIndex = static_cast<int>(awake_.size());
+  awake_.push_back(&b);
+}
 
 void TransformSync::BeforeStep() {
-  SyncStatics();
-  SyncKinematics();
-  SyncDynamics();
-  for (Transform* t : toClear_) t->hasChanged = false;
-  toClear_.clear();
+  ++steps_;
+  // Only what moved (or had its layer or shape touched) since the last step.
+  for (size_t i = 0; i < moved_.size(); ++i) {
+    Transform* t = moved_[i].get();
+    if (!t || !t->hasChanged) continue;
+    t->hasChanged = false;
+    SyncTransform(*t);
+  }
+  moved_.clear();
   if (!toReattach_.empty()) {
     for (ColliderState* c : toReattach_) {
       w_.registry.Detach(*c, true);
@@ -32,6 +64,42 @@ void TransformSync::BeforeStep() {
     }
     toReattach_.clear();
     w_.registry.Flush();
+  }
+  // Kinematic bodies with triggers that moved lately: their triggers sleep when the body does.
+  for (size_t i = 0; i < awake_.size();) {
+    BodyState& b = *awake_[i];
+    bool active = b.inBullet ? b.body->isActive() : b.lastMove == steps_;
+    if (active) {
+      ++i;
+      continue;
+    }
+    b.wasActive = false;
+    w_.registry.SyncBodyTriggers(b, false);
+    Forget(b);
+  }
+  for (BodyState* b : w_.registry.dynamics)
+    if (b->body->isActive()) b->preVelocity = ToVec(b->body->getLinearVelocity());
+}
+
+void TransformSync::SyncTransform(Transform& t) {
+  for (const auto& comp : t.gameObject()->components()) {
+    Component* c = comp.get();
+    if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
+      BodyState& b = rb->state();
+      if (b.world != &w_ || !b.inWorld) continue;
+      if (b.motion == Motion::Kinematic) {
+        FollowKinematic(b);
+      } else if (!b.puppetDriven) {
+        CheckColliders(b, t);
+        Teleport(b);
+        w_.registry.UpdateNested(b);
+      }
+    } else if (auto* col = dynamic_cast<Collider*>(c)) {
+      ColliderState& s = col->state();
+      if (s.world != &w_ || !s.attached) continue;
+      if (!s.owner) SyncStatic(s);
+      else if (s.tr != s.owner->transform()) CheckColliders(*s.owner, t);
+    }
   }
 }
 
@@ -52,63 +120,49 @@ void TransformSync::WakeAround(const btVector3& lo, const btVector3& hi, bool ki
   for (btDbvt& set : w_.broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, volume, w_.nodeStack, visitor);
 }
 
-void TransformSync::SyncStatics() {
-  for (size_t i = 0; i < w_.registry.statics.size(); ++i) {
-    ColliderState& c = *w_.registry.statics[i];
-    Transform* t = c.tr;
-    if (t->hasChanged) {
-      toClear_.push_back(t);
-      if (w_.registry.FindOwner(c)) {
-        toReattach_.push_back(&c);  // moved under a body
-        continue;
-      }
-      // Check first: a shape built from a non-finite scale would stop colliding.
-      Vec3 scale = t->lossyScale();
-      btTransform pose = w_.registry.ColliderPose(c);
-      if (!scale.IsFinite() || !IsFinite(pose)) {
-        if (!c.reportedNonFinite) {
-          c.reportedNonFinite = true;
-          Log::Error("collider on \"{}\": its {} is not finite; the collider keeps its last shape and place",
-                     c.go->Path(), scale.IsFinite() ? "position or rotation" : "scale");
-        }
-        continue;
-      }
-      bool resized = scale != c.scale;
-      std::unique_ptr<btCollisionShape> old;
-      if (resized) {
-        old = std::move(c.shape);
-        w_.registry.BuildShape(c);
-        c.object->setCollisionShape(c.shape.get());
-        w_.contacts.RememberTouching(c.object.get());  // what rests on it keeps touching: no second enter
-        w_.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(c.object->getBroadphaseHandle(), &w_.dispatcher);
-      }
-      if (resized || !SamePose(pose, c.object->getWorldTransform())) {
-        btBroadphaseProxy* h = c.object->getBroadphaseHandle();
-        btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
-        w_.registry.MoveOwnObject(c, pose);
-        lo.setMin(h->m_aabbMin);
-        hi.setMax(h->m_aabbMax);
-        WakeAround(lo, hi, c.trigger);
-      }
+void TransformSync::SyncStatic(ColliderState& c) {
+  Transform* t = c.tr;
+  if (w_.registry.FindOwner(c)) {
+    toReattach_.push_back(&c);  // moved under a body
+    return;
+  }
+  // Check first: a shape built from a non-finite scale would stop colliding.
+  Vec3 scale = t->lossyScale();
+  btTransform pose = w_.registry.ColliderPose(c);
+  if (!scale.IsFinite() || !IsFinite(pose)) {
+    if (!c.reportedNonFinite) {
+      c.reportedNonFinite = true;
+      Log::Error("collider on \"{}\": its {} is not finite; the collider keeps its last shape and place",
+                 c.go->Path(), scale.IsFinite() ? "position or rotation" : "scale");
     }
-    if (c.go->layer() != c.layer) {
-      c.layer = c.go->layer();
-      w_.registry.RemoveOwnObject(c);
-      w_.registry.AddOwnObject(c);
-      btBroadphaseProxy* h = c.object->getBroadphaseHandle();
-      WakeAround(h->m_aabbMin, h->m_aabbMax, c.trigger);
-    }
+    return;
+  }
+  bool resized = scale != c.scale;
+  std::unique_ptr<btCollisionShape> old;
+  if (resized) {
+    old = std::move(c.shape);
+    w_.registry.BuildShape(c);
+    c.object->setCollisionShape(c.shape.get());
+    w_.contacts.RememberTouching(c.object.get());  // what rests on it keeps touching: no second enter
+    w_.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(c.object->getBroadphaseHandle(), &w_.dispatcher);
+  }
+  if (resized || !SamePose(pose, c.object->getWorldTransform())) {
+    btBroadphaseProxy* h = c.object->getBroadphaseHandle();
+    btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+    w_.registry.MoveOwnObject(c, pose);
+    lo.setMin(h->m_aabbMin);
+    hi.setMax(h->m_aabbMax);
+    WakeAround(lo, hi, c.trigger);
   }
 }
 
-bool TransformSync::CheckColliders(BodyState& b) {
+bool TransformSync::CheckColliders(BodyState& b, const Transform& moved) {
   bool rebuild = false;
   auto check = [&](ColliderState* c) {
     Transform* ct = c->tr;
+    if (ct != &moved) return;
     bool own = ct == b.transform();
     if (!own) {
-      if (!ct->hasChanged) return;
-      toClear_.push_back(ct);
       if (w_.registry.FindOwner(*c) != &b) {
         toReattach_.push_back(c);  // moved away from this body
         return;
@@ -151,70 +205,55 @@ bool TransformSync::CheckColliders(BodyState& b) {
   return rebuild;
 }
 
-void TransformSync::SyncKinematics() {
-  for (size_t i = 0; i < w_.registry.kinematics.size(); ++i) {
-    BodyState& b = *w_.registry.kinematics[i];
-    Transform* t = b.transform();
-    bool moved = t->hasChanged;
-    if (moved || b.childColliders) CheckColliders(b);
-    if (moved) {
-      toClear_.push_back(t);
-      btTransform pose = PhysicsWorld::Impl::ObjectPose(*t);
-      if (!IsFinite(pose)) {
-        w_.registry.ReportNonFinite(b, "position", t->position());
-        continue;
-      }
-      if (!SamePose(pose, b.body->getWorldTransform())) {
-        btBroadphaseProxy* h = b.body->getBroadphaseHandle();
-        btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
-        bool jump = (pose.getOrigin() - b.body->getWorldTransform().getOrigin()).length2() >
-                    btScalar(kKinematicTeleportDistance * kKinematicTeleportDistance);
-        // Bullet turns the move into the body's velocity over the step, so it pushes what it meets.
-        // A jump is no sweep: from the same pose on both ends Bullet measures no speed.
-        b.body->setWorldTransform(pose);
-        if (jump) b.body->setInterpolationWorldTransform(pose);
-        b.body->activate(true);
-        w_.world.updateSingleAabb(b.body.get());
-        if (jump) {
-          WakeAround(lo, hi);  // what it left and what it lands among; not all that lies between
-          WakeAround(h->m_aabbMin, h->m_aabbMax);
-        } else {
-          lo.setMin(h->m_aabbMin);
-          hi.setMax(h->m_aabbMax);
-          WakeAround(lo, hi);
-        }
-        b.wasActive = true;
-        w_.registry.SyncBodyTriggers(b, true);
-      }
-    }
-    bool active = b.body->isActive();
-    if (active != b.wasActive) {
-      b.wasActive = active;
-      w_.registry.SyncBodyTriggers(b, active);
-    }
-    FollowLayers(b);
+void TransformSync::FollowKinematic(BodyState& b) {
+  Transform* t = b.transform();
+  CheckColliders(b, *t);
+  btTransform objectPose = PhysicsWorld::Impl::ObjectPose(*t);
+  if (!IsFinite(objectPose)) {
+    w_.registry.ReportNonFinite(b, "position", t->position());
+    return;
   }
-}
-
-void TransformSync::FollowLayers(BodyState& b) {
-  if (b.rb->gameObject()->layer() != b.layer) {
-    b.layer = b.rb->gameObject()->layer();
-    w_.registry.RefreshPairs(b);
+  btTransform pose = b.BodyPoseFor(objectPose);
+  if (SamePose(pose, b.body->getWorldTransform())) return;
+  if (!b.inBullet) {
+    // No solid collider: only its triggers are in Bullet.
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
+    b.wasActive = true;
+    w_.registry.SyncBodyTriggers(b, true);
+    MarkAwake(b);
+    return;
   }
-  for (ColliderState* c : b.triggers)
-    if (c->go->layer() != c->layer) {
-      c->layer = c->go->layer();
-      w_.registry.RemoveOwnObject(*c);
-      w_.registry.AddOwnObject(*c);
-    }
+  btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+  btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+  bool jump = (pose.getOrigin() - b.body->getWorldTransform().getOrigin()).length2() >
+              btScalar(kKinematicTeleportDistance * kKinematicTeleportDistance);
+  // Bullet turns the move into the body's velocity over the step, so it pushes what it meets.
+  // A jump is no sweep: from the same pose on both ends Bullet measures no speed.
+  b.body->setWorldTransform(pose);
+  if (jump) b.body->setInterpolationWorldTransform(pose);
+  b.body->activate(true);
+  w_.world.updateSingleAabb(b.body.get());
+  if (jump) {
+    WakeAround(lo, hi);  // what it left and what it lands among; not all that lies between
+    WakeAround(h->m_aabbMin, h->m_aabbMax);
+  } else {
+    lo.setMin(h->m_aabbMin);
+    hi.setMax(h->m_aabbMax);
+    WakeAround(lo, hi);
+  }
+  b.wasActive = true;
+  w_.registry.SyncBodyTriggers(b, true);
+  MarkAwake(b);
 }
 
 void TransformSync::Teleport(BodyState& b) {
-  btTransform pose = PhysicsWorld::Impl::ObjectPose(*b.transform());
-  if (!IsFinite(pose)) {
+  btTransform objectPose = PhysicsWorld::Impl::ObjectPose(*b.transform());
+  if (!IsFinite(objectPose)) {
     w_.registry.ReportNonFinite(b, "position", b.transform()->position());
     return;
   }
+  btTransform pose = b.BodyPoseFor(objectPose);
   if (SamePose(pose, b.body->getWorldTransform())) return;
   b.body->setWorldTransform(pose);
   b.body->setInterpolationWorldTransform(pose);
@@ -222,26 +261,6 @@ void TransformSync::Teleport(BodyState& b) {
   w_.world.updateSingleAabb(b.body.get());
   b.wasActive = true;
   w_.registry.SyncBodyTriggers(b, true);
-}
-
-void TransformSync::SyncDynamics() {
-  for (size_t i = 0; i < w_.registry.dynamics.size(); ++i) {
-    BodyState& b = *w_.registry.dynamics[i];
-    Transform* t = b.transform();
-    if (t->hasChanged) {
-      toClear_.push_back(t);
-      if (!b.puppetDriven) {
-        CheckColliders(b);
-        Teleport(b);
-        w_.registry.UpdateNested(b);
-      }
-    } else if (b.childColliders) {
-      CheckColliders(b);
-    }
-    FollowLayers(b);
-    const btVector3& v = b.body->getLinearVelocity();
-    b.preVelocity = {v.x(), v.y(), v.z()};
-  }
 }
 
 void TransformSync::RebuildNested() {
@@ -266,18 +285,21 @@ void TransformSync::WriteBackBody(BodyState& b) {
   if (!body.isActive()) {
     if (b.wasActive) {
       b.wasActive = false;
+      b.preVelocity = Vec3::zero();  // Bullet stops a body that falls asleep
       w_.registry.SyncBodyTriggers(b, false);
     }
     return;
   }
   b.wasActive = true;
-  const btTransform& tr = body.getWorldTransform();
+  const btTransform tr = b.ObjectPoseFromBody();
   if (!IsFinite(tr) || !physics::IsFinite(body.getLinearVelocity()) || !physics::IsFinite(body.getAngularVelocity())) {
     w_.registry.ReportNonFinite(b, "pose after the step", ToVec(tr.getOrigin()));
     w_.registry.ResetToRest(b);
     return;
   }
   Transform* t = b.transform();
+  // Set beforehand, the flag keeps the body's own write off the list of moved transforms.
+  t->hasChanged = true;
   t->SetPositionAndRotation(ToVec(tr.getOrigin()), ToQuat(tr.getRotation()));
   t->hasChanged = false;
   w_.registry.SyncBodyTriggers(b, true);

@@ -5,7 +5,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <vector>
+
+#include "platform/scene/Object.h"
 
 #include "platform/physics/BodyState.h"
 #include "platform/physics/ColliderState.h"
@@ -23,6 +26,12 @@ class TransformSync {
   TransformSync(const TransformSync&) = delete;
   TransformSync& operator=(const TransformSync&) = delete;
 
+  // Follows a transform that carries a body or collider: its moves are listed from now on.
+  void Watch(Transform& t);
+  // A watched transform changed (called once until its change flag is cleared).
+  void Moved(Transform& t);
+  // The body leaves the sync's lists.
+  void Forget(BodyState& b);
   // Everything that moved since the last step, into Bullet.
   void BeforeStep();
   // Awake dynamic bodies, back to their transforms.
@@ -33,18 +42,21 @@ class TransformSync {
   bool nestedDirty = false;  // the nested dynamic bodies or their depths changed
 
  private:
-  void SyncStatics();
-  void SyncKinematics();
-  void SyncDynamics();
-  bool CheckColliders(BodyState& b);
-  void FollowLayers(BodyState& b);
+  void SyncTransform(Transform& t);
+  void SyncStatic(ColliderState& c);
+  void FollowKinematic(BodyState& b);
+  // The body's colliders on the moved transform: a new scale, centre or place in the body.
+  bool CheckColliders(BodyState& b, const Transform& moved);
   void Teleport(BodyState& b);
+  void MarkAwake(BodyState& b);
   void WriteBackBody(BodyState& b);
   void RebuildNested();
 
   PhysicsWorld::Impl& w_;
-  std::vector<Transform*> toClear_;
+  std::vector<Ref<Transform>> moved_;  // watched transforms changed since the last step
   std::vector<ColliderState*> toReattach_;
+  std::vector<BodyState*> awake_;  // kinematic bodies with triggers that moved lately
+  uint64_t steps_ = 0;
   std::vector<BodyState*> nestedDynamics_;  // by depth: parents before children
 };
 
