@@ -173,9 +173,9 @@ void BM_TriggerOverPile(benchmark::State& state) {
     piece->AddComponent<Rigidbody>()->SetMass(5);
   }
   GameObject* player = scene.CreateObject("player");
-  player->transform()->SetPosition({0, 2, 0});
+  player->transform()->SetPosition({0, 10, 0});  // above the pile: only its trigger reaches down
   auto* sphere = player->AddComponent<SphereCollider>();
-  sphere->SetRadius(9);
+  sphere->SetRadius(8);
   sphere->SetIsTrigger(true);
   player->AddComponent<Rigidbody>()->SetIsKinematic(true);
   player->SetActive(withTrigger);
@@ -186,7 +186,7 @@ void BM_TriggerOverPile(benchmark::State& state) {
   std::vector<double> ms;
   int n = 0;
   for (auto _ : state) {
-    player->transform()->SetPosition({0.01f * static_cast<float>(n++ % 50), 2, 0});
+    player->transform()->SetPosition({0.01f * static_cast<float>(n++ % 50), 10, 0});
     auto t0 = Clock::now();
     scene.physics().Step(kDt);
     scene.physics().DispatchEvents();

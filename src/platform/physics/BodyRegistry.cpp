@@ -20,6 +20,8 @@ namespace {
 
 // A body without solid colliders still needs a shape to carry its mass; it never collides.
 constexpr float kPlaceholderRadius = 0.25f;
+// Solver iterations of a ragdoll joint.
+constexpr int kJointIterations = 60;
 // The swept sphere of continuous collision, as a share of the body's thinnest half size.
 constexpr float kSweptSphereShare = 0.9f;
 
@@ -675,7 +677,9 @@ void BodyRegistry::BuildJoint(JointState& j) {
     if (axisLocal == Vec3::zero()) axisLocal = Vec3::right();
     // Bullet's cone twists about the frame's x axis, its hinge turns about z.
     Vec3 frameAxis = j.def.type == JointDef::Type::Hinge ? Vec3::forward() : Vec3::right();
-    btTransform frameInChild(ToBt(Quat::FromToRotation(frameAxis, axisLocal)), btVector3(0, 0, 0));
+    // Frames in the bodies' own frames, which sit at their centres of mass.
+    btTransform frameAtChildOrigin(ToBt(Quat::FromToRotation(frameAxis, axisLocal)), btVector3(0, 0, 0));
+    btTransform frameInChild = btTransform(btQuaternion::getIdentity(), -j.child->com) * frameAtChildOrigin;
     btTransform frameInParent = parentPose.inverse() * childPose * frameInChild;
     btRigidBody& a = *j.parent->body;
     btRigidBody& b = *j.child->body;
@@ -698,6 +702,8 @@ void BodyRegistry::BuildJoint(JointState& j) {
       }
     }
   }
+  // A ragdoll pushed hard pulls its chain apart within the world's few iterations: joints get more.
+  j.constraint->setOverrideNumSolverIterations(kJointIterations);
   w_.world.addConstraint(j.constraint.get(), true);  // joined parts never collide with each other
   j.inBullet = true;
 }

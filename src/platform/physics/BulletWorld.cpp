@@ -23,4 +23,18 @@ void BulletWorld::removeRigidBody(btRigidBody* body) {
   btCollisionWorld::removeCollisionObject(body);
 }
 
+bool BulletWorld::sweeping = false;
+
+void BulletWorld::integrateTransforms(btScalar timeStep) {
+  sweeping = true;
+  btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  sweeping = false;
+}
+
+void BulletWorld::createPredictiveContacts(btScalar timeStep) {
+  sweeping = true;
+  btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+  sweeping = false;
+}
+
 }  // namespace cr::physics

@@ -1,6 +1,7 @@
 #include "platform/physics/PairFilter.h"
 
 #include "platform/physics/BodyState.h"
+#include "platform/physics/BulletWorld.h"
 #include "platform/physics/ColliderState.h"
 #include "platform/physics/RagdollPuppet.h"
 
@@ -19,8 +20,10 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
   } else if (ma != Motion::Dynamic && mb != Motion::Dynamic) {
     return false;
   }
+  // A ragdoll's own parts: only when it allows them, and never in a continuous-collision sweep,
+  // which stops a part short of its neighbour whatever the joints between them do.
   if (a->body && b->body && a->body->puppet && a->body->puppet == b->body->puppet &&
-      !a->body->puppet->internalCollisions())
+      (!a->body->puppet->internalCollisions() || BulletWorld::sweeping))
     return false;
   return true;
 }

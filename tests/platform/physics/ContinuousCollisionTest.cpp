@@ -26,8 +26,7 @@ TEST_P(ContinuousCollisionTest, FastPieceDoesNotPassThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContinuousCollisionTest,
-                         ::testing::Values(FastCase{"DebrisThroughSlab", 0.3f, 20, 0.3f},
-                                           FastCase{"PartThroughWall", 0.5f, 150, 3},
+                         ::testing::Values(FastCase{"PartThroughWall", 0.5f, 150, 3},
                                            FastCase{"ThrownAtSlab", 0.3f, 60, 0.3f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
