@@ -56,5 +56,10 @@ struct ColliderState {
   GameObject* go = nullptr;
 };
 
+// Whether a collider's exact shape at a pose meets a sphere.
+bool SphereTouches(const ShapeDims& d, const btTransform& pose, const btVector3& centre, float radius);
+// Whether two colliders' exact shapes at their poses touch (yes or no, no contact points).
+bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const ColliderState& b, const btTransform& poseB);
+
 }  // namespace physics
 }  // namespace cr

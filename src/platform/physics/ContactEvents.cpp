@@ -40,8 +40,46 @@ void ContactEvents::RememberTouching(const btCollisionObject* o) {
   }
 }
 
+void ContactEvents::TriggerPair(const btCollisionObject* o0, const btCollisionObject* o1) {
+  const ProxyInfo* i0 = InfoOf(o0);
+  const ProxyInfo* i1 = InfoOf(o1);
+  if (!i0 || !i1) return;
+  // A trigger is one collider; the other side may be a body's compound.
+  auto test = [&](ColliderState* a, const btTransform& poseA, const btCollisionObject* objA, ColliderState* b,
+                  const btTransform& poseB, const btCollisionObject* objB) {
+    if (a == b || !ShapesTouch(*a, poseA, *b, poseB)) return;
+    PairRecord r;
+    r.aIsBody0 = a->serial < b->serial;
+    if (!r.aIsBody0) {
+      std::swap(a, b);
+      std::swap(objA, objB);
+    }
+    r.key = PairKey(a->serial, b->serial);
+    r.genA = GenOf(a->serial);
+    r.genB = GenOf(b->serial);
+    r.a = a;
+    r.b = b;
+    r.objA = objA;
+    r.objB = objB;
+    r.trigger = true;
+    scanTriggers_.push_back(r);
+  };
+  auto each = [&](const ProxyInfo* info, const btCollisionObject* o, auto&& fn) {
+    if (info->collider) {
+      fn(info->collider, o->getWorldTransform());
+      return;
+    }
+    if (!info->body) return;
+    for (ColliderState* s : info->body->solids) fn(s, o->getWorldTransform() * s->bodyLocal);
+  };
+  each(i0, o0, [&](ColliderState* a, const btTransform& pa) {
+    each(i1, o1, [&](ColliderState* b, const btTransform& pb) { test(a, pa, o0, b, pb, o1); });
+  });
+}
+
+void ContactEvents::BeginStep() { scanTriggers_.clear(); }
+
 void ContactEvents::CollectPairs() {
-  scanTriggers_.clear();
   const int n = w_.dispatcher.getNumManifolds();
   btPersistentManifold** manifolds = w_.dispatcher.getInternalManifoldPointer();
   for (int i = 0; i < n; ++i) {
@@ -103,6 +141,7 @@ void ContactEvents::CollectPairs() {
 }
 
 void ContactEvents::ResolveColliders(PairRecord& r) const {
+  if (!r.manifold) return;  // a trigger pair, known from the start
   const btManifoldPoint& first = r.manifold->getContactPoint(0);
   ColliderState* c0 = w_.registry.ColliderOf(InfoOf(r.manifold->getBody0()), first.m_index0);
   ColliderState* c1 = w_.registry.ColliderOf(InfoOf(r.manifold->getBody1()), first.m_index1);

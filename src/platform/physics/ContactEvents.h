@@ -38,6 +38,10 @@ class ContactEvents {
   ContactEvents(const ContactEvents&) = delete;
   ContactEvents& operator=(const ContactEvents&) = delete;
 
+  // Before a step: this step's trigger pairs start empty.
+  void BeginStep();
+  // During a step: a trigger pair whose bounds meet, tested for overlap only (no contact manifold).
+  void TriggerPair(const btCollisionObject* o0, const btCollisionObject* o1);
   // This step's pairs from Bullet's manifolds, turned into events.
   void CollectPairs();
   // Hands the events out to the components.

@@ -38,27 +38,6 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   int childIndex = -1;
 };
 
-bool SphereTouches(const ShapeDims& d, const btTransform& pose, const btVector3& centre, float radius) {
-  btVector3 p = pose.invXform(centre);
-  switch (d.kind) {
-    case Collider::Shape::Box: {
-      btVector3 q(std::clamp(p.x(), -d.half.x(), d.half.x()), std::clamp(p.y(), -d.half.y(), d.half.y()),
-                  std::clamp(p.z(), -d.half.z(), d.half.z()));
-      return (p - q).length2() <= radius * radius;
-    }
-    case Collider::Shape::Sphere: {
-      float r = radius + d.radius;
-      return p.length2() <= r * r;
-    }
-    case Collider::Shape::Capsule: {
-      btVector3 q(0, 0, 0);
-      q[d.axis] = std::clamp(p[d.axis], -d.halfSegment, d.halfSegment);
-      float r = radius + d.radius;
-      return (p - q).length2() <= r * r;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 

@@ -56,6 +56,20 @@ bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
   return (a->world->FilterMask(a->layer) & (1u << b->layer)) && (b->world->FilterMask(b->layer) & (1u << a->layer));
 }
 
+// The world being stepped, for the near callback.
+PhysicsWorld::Impl* g_stepping = nullptr;
+
+// Trigger pairs only need to know whether they overlap: no collision algorithm, no manifold.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if ((o0->getUserIndex2() | o1->getUserIndex2()) != 0 && g_stepping) {
+    if (dispatcher.needsCollision(o0, o1)) g_stepping->contacts.TriggerPair(o0, o1);
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
 
 PhysicsWorld::Impl::Impl(const Project& p)
@@ -69,6 +83,7 @@ PhysicsWorld::Impl::Impl(const Project& p)
       contacts(*this),
       queries(*this) {
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+  dispatcher.setNearCallback(&NearCallback);
   world.setGravity(ToBt(gravity));
   world.getSolverInfo().m_numIterations = std::max(1, p.solverIterations);
   // Sleeping and static objects keep their bounds; we refresh them when we move them.
@@ -102,7 +117,10 @@ btTransform PhysicsWorld::Impl::ObjectPose(const Transform& t) {
 void PhysicsWorld::Impl::Step(float dt) {
   registry.Flush();
   sync.BeforeStep();
+  contacts.BeginStep();
+  g_stepping = this;
   world.stepSimulation(dt, 0);
+  g_stepping = nullptr;
   contacts.CollectPairs();
   sync.AfterStep();
 }
