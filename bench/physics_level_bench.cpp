@@ -1,11 +1,12 @@
 // What a level's size costs the physics layer: a city of buildings whose floors are made of kinematic
 // pieces (colliders off until the floor breaks), loaded, stepped while idle, broken, switched off
-// piece by piece, and a grown player's trigger sweeping over a settled pile.
+// piece by piece, and a grown player's trigger sweeping over a settled pile. Times are the thread's
+// CPU time (medians).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -24,12 +25,20 @@
 namespace {
 
 using namespace cr;
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: the machine is shared, wall time counts the other programs too.
+struct Clock {
+  using time_point = double;  // milliseconds
+  static double now() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  }
+};
 
 constexpr float kDt = 0.02f;
 constexpr int kPiecesPerFloor = 9;
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(double a, double b) { return b - a; }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
