@@ -203,8 +203,7 @@ void BodyRegistry::UpdateNested(BodyState& b) {
 void BodyRegistry::AddBody(BodyState& b) {
   Rigidbody& rb = *b.rb;
   if (!b.body) {
-    b.placeholder = std::make_unique<btSphereShape>(kPlaceholderRadius);
-    btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b.placeholder.get());
+    btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, nullptr);
     b.body = std::make_unique<btRigidBody>(ci);
     b.body->setUserPointer(&b.info);
   }
@@ -226,6 +225,7 @@ void BodyRegistry::AddBody(BodyState& b) {
   b.childColliders = false;
   ClaimColliders(b, b.transform());
   MarkDirty(b);
+  b.transform()->hasChanged = false;  // its pose is read here: synced
   if (!b.joints.empty()) jointsPending_ = true;
 }
 
@@ -399,7 +399,7 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   bool wake = false;
   btVector3 lo, hi;
   if (b.inBullet) {
-    if (b.body->getCollisionShape() != b.placeholder.get()) {
+    if (b.body->getCollisionShape() && b.body->getCollisionShape() != b.placeholder.get()) {
       const btBroadphaseProxy* h = b.body->getBroadphaseHandle();
       lo = h->m_aabbMin;
       hi = h->m_aabbMax;
@@ -427,6 +427,7 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   const btTransform toBody(btQuaternion::getIdentity(), -com);
   for (ColliderState* c : b.solids) c->bodyLocal = toBody * c->local;
   if (b.solids.empty()) {
+    if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(kPlaceholderRadius);
     shape = b.placeholder.get();
   } else if (b.solids.size() == 1 && IsIdentity(b.solids[0]->bodyLocal)) {
     shape = b.solids[0]->shape.get();
@@ -598,6 +599,7 @@ void BodyRegistry::Attach(ColliderState& c, BodyState* owner) {
     AddOwnObject(c);
   }
   c.attached = true;
+  if (!owner || c.tr == owner->transform()) c.tr->hasChanged = false;  // its pose is read here: synced
 }
 
 void BodyRegistry::Detach(ColliderState& c, bool rebuildNow) {
