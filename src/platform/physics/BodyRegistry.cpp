@@ -599,7 +599,7 @@ void BodyRegistry::Attach(ColliderState& c, BodyState* owner) {
     AddOwnObject(c);
   }
   c.attached = true;
-  if (!owner || c.tr == owner->transform()) c.tr->hasChanged = false;  // its pose is read here: synced
+  if (!owner) c.tr->hasChanged = false;  // its pose is read here: synced
 }
 
 void BodyRegistry::Detach(ColliderState& c, bool rebuildNow) {

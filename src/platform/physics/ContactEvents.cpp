@@ -47,7 +47,10 @@ void ContactEvents::TriggerPair(const btCollisionObject* o0, const btCollisionOb
   // A trigger is one collider; the other side may be a body's compound.
   auto test = [&](ColliderState* a, const btTransform& poseA, const btCollisionObject* objA, ColliderState* b,
                   const btTransform& poseB, const btCollisionObject* objB) {
-    if (a == b || !ShapesTouch(*a, poseA, *b, poseB)) return;
+    // Layers per collider, as the compound's child filter has them.
+    if (a == b || !(w_.FilterMask(a->layer) & (1u << b->layer)) || !(w_.FilterMask(b->layer) & (1u << a->layer)))
+      return;
+    if (!ShapesTouch(*a, poseA, *b, poseB)) return;
     PairRecord r;
     r.aIsBody0 = a->serial < b->serial;
     if (!r.aIsBody0) {
