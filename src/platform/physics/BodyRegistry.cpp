@@ -479,6 +479,14 @@ void BodyRegistry::RebuildBody(BodyState& b) {
     }
   }
   if (b.inBullet && b.motion == Motion::Dynamic) b.body->activate(true);
+  if (b.motion == Motion::Kinematic && !b.triggers.empty()) {
+    // Its triggers sleep when it does: out of Bullet, as soon as it stops moving.
+    if (!b.inBullet) {
+      b.body->forceActivationState(ISLAND_SLEEPING);
+      SyncBodyTriggers(b, false);
+    }
+    w_.sync.MarkAwake(b);
+  }
   if (wake) w_.sync.WakeAround(lo, hi);
   for (JointState* j : b.joints)
     if (!j->inBullet) jointsPending_ = true;

@@ -20,6 +20,7 @@ constexpr float kKinematicTeleportDistance = 5.0f;
 
 TransformSync::TransformSync(PhysicsWorld::Impl& world) : w_(world) {
   moved_.reserve(1024);
+  waking_.reserve(64);
   awake_.reserve(256);
 }
 
@@ -74,6 +75,7 @@ void TransformSync::BeforeStep() {
       continue;
     }
     b.wasActive = false;
+    if (!b.inBullet) b.body->forceActivationState(ISLAND_SLEEPING);
     w_.registry.SyncBodyTriggers(b, false);
     Forget(b);
   }
@@ -104,20 +106,32 @@ void TransformSync::SyncTransform(Transform& t) {
 }
 
 void TransformSync::WakeAround(const btVector3& lo, const btVector3& hi, bool kinematicsToo) {
-  auto wake = [kinematicsToo](btBroadphaseProxy* proxy) {
+  auto wake = [this, kinematicsToo](btBroadphaseProxy* proxy) {
     // Dynamic bodies can be moved by what moved. A static trigger sleeps for good, so it meets a
     // sleeping kinematic body (or one's trigger) only if that wakes. Waking anything else costs
     // Bullet a tree move.
     const ProxyInfo* info = InfoOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
     if (!info) return;
-    const BodyState* b = info->body;
-    if (!b || !b->inBullet || b->body->isActive()) return;
-    if (b->motion == Motion::Dynamic) b->body->activate(true);
-    else if (kinematicsToo) b->body->activate(true);  // its triggers follow in SyncKinematics
+    BodyState* b = info->body;
+    if (!b) return;
+    const bool active = b->body->isActive();
+    if (b->motion == Motion::Dynamic) {
+      if (b->inBullet && !active) b->body->activate(true);
+    } else if (kinematicsToo && (!active || !b->inBullet)) {
+      // Out of Bullet nothing keeps it awake for us: every walk that meets it counts.
+      b->body->activate(true);
+      waking_.push_back(b);  // its triggers wake after the walk: moving them changes the tree
+    }
   };
   LeafVisitor<decltype(wake)> visitor(wake);
   btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
   for (btDbvt& set : w_.broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, volume, w_.nodeStack, visitor);
+  for (BodyState* b : waking_) {
+    b->wasActive = true;
+    w_.registry.SyncBodyTriggers(*b, true);
+    MarkAwake(*b);
+  }
+  waking_.clear();
 }
 
 void TransformSync::SyncStatic(ColliderState& c) {
@@ -219,6 +233,7 @@ void TransformSync::FollowKinematic(BodyState& b) {
     // No solid collider: only its triggers are in Bullet.
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
+    b.body->forceActivationState(ACTIVE_TAG);
     b.wasActive = true;
     w_.registry.SyncBodyTriggers(b, true);
     MarkAwake(b);

@@ -30,6 +30,8 @@ class TransformSync {
   void Watch(Transform& t);
   // A watched transform changed (called once until its change flag is cleared).
   void Moved(Transform& t);
+  // A kinematic body with triggers moved (or arrived): its triggers' sleep is followed from now.
+  void MarkAwake(BodyState& b);
   // The body leaves the sync's lists.
   void Forget(BodyState& b);
   // Everything that moved since the last step, into Bullet.
@@ -48,13 +50,13 @@ class TransformSync {
   // The body's colliders on the moved transform: a new scale, centre or place in the body.
   bool CheckColliders(BodyState& b, const Transform& moved);
   void Teleport(BodyState& b);
-  void MarkAwake(BodyState& b);
   void WriteBackBody(BodyState& b);
   void RebuildNested();
 
   PhysicsWorld::Impl& w_;
   std::vector<Ref<Transform>> moved_;  // watched transforms changed since the last step
   std::vector<ColliderState*> toReattach_;
+  std::vector<BodyState*> waking_;  // kinematic bodies a walk of the tree woke
   std::vector<BodyState*> awake_;  // kinematic bodies with triggers that moved lately
   uint64_t steps_ = 0;
   std::vector<BodyState*> nestedDynamics_;  // by depth: parents before children
