@@ -40,6 +40,8 @@ constexpr int kPiecesPerFloor = 9;
 
 double Ms(double a, double b) { return b - a; }
 
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -102,8 +104,11 @@ void BM_LoadLevel(benchmark::State& state) {
   state.counters["load_ms"] = Median(load);
   state.counters["first_step_ms"] = Median(first);
   state.counters["total_ms"] = Median(load) + Median(first);
+  std::vector<double> total;
+  for (size_t i = 0; i < load.size(); ++i) total.push_back(load[i] + first[i]);
+  state.counters["total_min_ms"] = Min(total);  // the least disturbed run on a shared machine
 }
-BENCHMARK(BM_LoadLevel)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevel)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // An idle level: floors asleep, pieces with colliders off. The step should cost next to nothing.
 void BM_IdleStep(benchmark::State& state) {
@@ -120,6 +125,7 @@ void BM_IdleStep(benchmark::State& state) {
   }
   state.counters["bodies"] = static_cast<double>(level.pieces.size() + level.floors_.size());
   state.counters["step_us"] = Median(ms);
+  state.counters["step_min_us"] = Min(ms);
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(ms.size());
 }
 BENCHMARK(BM_IdleStep)->Arg(160)->Arg(520)->Iterations(300)->Unit(benchmark::kMicrosecond);
@@ -149,6 +155,8 @@ void BM_BreakFloors(benchmark::State& state) {
   }
   state.counters["calls_ms"] = Median(calls);
   state.counters["next_step_ms"] = Median(next);
+  state.counters["calls_min_ms"] = Min(calls);
+  state.counters["next_step_min_ms"] = Min(next);
 }
 BENCHMARK(BM_BreakFloors)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -168,6 +176,7 @@ void BM_DeactivateBody(benchmark::State& state) {
   }
   state.counters["bodies"] = static_cast<double>(level.pieces.size() + level.floors_.size());
   state.counters["deactivate_us"] = Median(off);
+  state.counters["deactivate_min_us"] = Min(off);
 }
 BENCHMARK(BM_DeactivateBody)->Arg(200)->Arg(1000)->Arg(1900)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
@@ -206,6 +215,7 @@ void BM_TriggerOverPile(benchmark::State& state) {
     ms.push_back(Ms(t0, Clock::now()));
   }
   state.counters["step_ms"] = Median(ms);
+  state.counters["step_min_ms"] = Min(ms);
   state.counters["awake"] = scene.physics().stats().awakeBodies;
 }
 BENCHMARK(BM_TriggerOverPile)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
