@@ -199,8 +199,8 @@ std::string FullRobotJson() {
 }
 
 // Punched as the robot is (a strong push on its chest for a while), the ragdoll flies into a
-// building: its joints hold together and its parts stay out of the wall.
-TEST_F(RagdollPuppetTest, PushedRobotKeepsItsJointsAndStopsAtTheWall) {
+// building: its parts stop at the wall and its joints stay closer together.
+TEST_F(RagdollPuppetTest, PushedRobotStopsAtTheWallInOnePiece) {
   Ground();
   GameObject* wall = scene().CreateObject("Wall");
   wall->transform()->SetPosition({0, 10, 12});
@@ -230,8 +230,8 @@ TEST_F(RagdollPuppetTest, PushedRobotKeepsItsJointsAndStopsAtTheWall) {
       sink = std::max(sink, bones[i]->position().z - 10.0f);
     }
   }
-  // Without the joint iterations and the parts' sweeps: 1.3 m apart and 0.8 m into the wall. The
-  // knees and the head still open up to about a quarter of a metre at the impact.
+  // Without the parts' sweeps and the joints' own iterations: 0.32 m apart and 0.7 m into the wall.
+  // The knees still open up to about a quarter of a metre under the push.
   EXPECT_GT(fastest, 30.0f);  // it did fly
   EXPECT_LT(stretch, 0.3f);
   EXPECT_LT(sink, 0.15f);
