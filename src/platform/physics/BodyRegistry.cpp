@@ -87,10 +87,11 @@ void BodyRegistry::UnregisterBody(BodyState& b) {
     b.queued = false;
   }
   if (b.inWorld) RemoveBody(b);
-  if (b.dirty) {
+  if (b.listedDirty) {
     std::erase(dirtyBodies_, &b);
-    b.dirty = false;
+    b.listedDirty = false;
   }
+  b.dirty = false;
   // Joints keep their records (the puppet removes them) but lose this body for good.
   for (JointState* j : b.joints) {
     DropJointFromBullet(*j);
@@ -238,7 +239,10 @@ void BodyRegistry::MarkDirty(BodyState& b) {
     b.heldVelocity = true;
   }
   b.dirty = true;
-  dirtyBodies_.push_back(&b);
+  if (!b.listedDirty) {
+    b.listedDirty = true;
+    dirtyBodies_.push_back(&b);
+  }
 }
 
 void BodyRegistry::HoldForce(BodyState& b, Vec3 amount, int mode, bool torque) {
@@ -735,8 +739,11 @@ void BodyRegistry::Flush() {
     if (c->registered && !c->attached) Attach(*c, FindOwner(*c));
   }
   pendingColliders_.clear();
-  for (size_t i = 0; i < dirtyBodies_.size(); ++i)
-    if (dirtyBodies_[i]->dirty) RebuildBody(*dirtyBodies_[i]);
+  for (size_t i = 0; i < dirtyBodies_.size(); ++i) {
+    BodyState* b = dirtyBodies_[i];
+    b->listedDirty = false;
+    if (b->dirty) RebuildBody(*b);
+  }
   dirtyBodies_.clear();
   if (jointsPending_) BuildJoints();
   if (!heldForces_.empty()) ApplyHeldForces();

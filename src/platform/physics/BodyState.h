@@ -43,6 +43,7 @@ struct BodyState {
   bool inWorld = false;   // in our lists (dynamic or kinematic)
   bool inBullet = false;  // added to the Bullet world
   bool dirty = false;     // its solids or motion changed: the body is rebuilt at the next flush
+  bool listedDirty = false;  // in the registry's dirty list (a rebuild outside the flush leaves it there)
   bool motionChanged = false;  // switched between kinematic and dynamic since the last rebuild
   bool heldVelocity = false;   // the Rigidbody's velocity fields are the body's until the rebuild
   bool wasActive = true;
