@@ -92,7 +92,8 @@ FuzzWorld::FuzzWorld(const fs::path& root, const Project& project) {
 }
 
 FuzzWorld& FuzzWorld::Shared(const fs::path& root) {
-  static FuzzWorld world(root);
+  // Never destroyed: at exit the engine's own statics may already be gone.
+  static FuzzWorld& world = *new FuzzWorld(root);
   world.Clear();
   Assets::SetRoot(root);
   Random::InitState(1);
