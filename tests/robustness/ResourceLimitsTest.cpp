@@ -143,13 +143,21 @@ TEST_F(ResourceLimitsTest, DataAssetsNestedPastTheLimitAreRefused) {
 }
 
 TEST_F(ResourceLimitsTest, AnAbsurdSceneIsRefusedAndTheGameGoesOn) {
-  std::string objects;
-  for (size_t i = 0; i <= TemplateCompiler::kMaxObjects; ++i) objects += std::string(i ? "," : "") + R"({"name":"o"})";
-  Write("scene.json", "[" + objects + "]");
+  // Instances of 8421 objects each: a file of a few hundred bytes; the twelfth passes 100000.
+  Write("templates/L0.json", R"({"name": "L"})");
+  for (int i = 1; i <= 3; ++i) {
+    std::string children;
+    for (int k = 0; k < 20; ++k)
+      children += std::string(k ? ", " : "") + R"({"instance": "templates/L)" + std::to_string(i - 1) + R"("})";
+    Write("templates/L" + std::to_string(i) + ".json", R"({"name": "L", "children": [)" + children + "]}");
+  }
+  std::string roots;
+  for (int k = 0; k < 13; ++k) roots += std::string(k ? ", " : "") + R"({"instance": "templates/L3"})";
+  Write("scene.json", "[" + roots + "]");
   LogCapture log;
   size_t before = scene().objectCount();
   EXPECT_FALSE(LoadScene("scene.json"));
-  EXPECT_TRUE(log.Contains(File("scene.json") + ": o: more than 100000 objects", LogLevel::Error));
+  EXPECT_TRUE(log.Contains(File("scene.json") + ": [11]: more than 100000 objects", LogLevel::Error));
   EXPECT_EQ(scene().objectCount(), before);
   Tick();
 }
