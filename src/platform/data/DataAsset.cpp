@@ -108,6 +108,9 @@ std::shared_ptr<DataAsset> DataAsset::Load(std::string_view path) {
     for (const std::string& p : loading) chain += p + " -> ";
     throw SceneDataError("data asset cycle: " + chain + key);
   }
+  if (loading.size() >= static_cast<size_t>(kMaxNesting))
+    throw SceneDataError("data assets nested more than " + std::to_string(kMaxNesting) + " deep: " + loading.front() +
+                         " -> ... -> " + loading.back() + " -> " + key);
   std::string file = (Assets::root() / (key + ".json")).string();
   Json doc = Assets::ReadJson(key + ".json");
   loading.push_back(key);

@@ -25,6 +25,9 @@ namespace cr {
 
 class DataAsset {
  public:
+  // Assets naming assets are read inside each other; a longer chain is refused, not a stack overflow.
+  static constexpr int kMaxNesting = 32;
+
   virtual ~DataAsset() = default;
   // Lists the stored fields in declaration order (see Reflect.h).
   virtual void Reflect(FieldVisitor& /*v*/) {}

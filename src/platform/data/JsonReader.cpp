@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "platform/data/SceneDataError.h"
@@ -25,6 +26,7 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
   bool string(string_t& v) override { return Add(std::move(v)); }
   bool binary(binary_t& v) override { return Add(Json::binary(std::move(v))); }
   bool start_object(std::size_t) override {
+    Deeper();
     stack_.push_back({Add(Json::object()), {}});
     return true;
   }
@@ -41,6 +43,7 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
     return true;
   }
   bool start_array(std::size_t) override {
+    Deeper();
     stack_.push_back({Add(Json::array()), {}});
     return true;
   }
@@ -57,6 +60,11 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
     Json* container;
     std::string key;  // an object's key being read
   };
+
+  void Deeper() const {
+    if (stack_.size() >= static_cast<size_t>(JsonReader::kMaxNesting))
+      throw SceneDataError(fmt::format("{}: nested deeper than {} levels", source_, JsonReader::kMaxNesting));
+  }
 
   template <class V>
   Json* Add(V&& v) {
@@ -104,6 +112,10 @@ Json JsonReader::Parse(std::string_view text, const std::string& source) {
 Json JsonReader::ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw SceneDataError(file.string() + ": cannot be read");
+  std::error_code ec;
+  if (std::uintmax_t bytes = std::filesystem::file_size(file, ec); !ec && bytes > kMaxFileBytes)
+    throw SceneDataError(fmt::format("{}: {} bytes, more than the {} a data file may hold", file.string(), bytes,
+                                     kMaxFileBytes));
   std::stringstream ss;
   ss << in.rdbuf();
   return Parse(ss.str(), file.string());

@@ -3,6 +3,7 @@
 // keep their written order, and a key written twice in one object is an error (the loaders would
 // otherwise silently keep one of the two values).
 
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,8 +15,13 @@ using Json = nlohmann::ordered_json;
 
 class JsonReader {
  public:
-  // Parses `text`; SceneDataError "source: not valid JSON: ..." or
-  // "source: duplicate key "k" in components[0].fields".
+  // Deeper arrays and objects are refused: printing or copying a value recurses once per level.
+  static constexpr int kMaxNesting = 512;
+  // Larger files are refused before they are read into memory.
+  static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+
+  // Parses `text`; SceneDataError "source: not valid JSON: ...",
+  // "source: duplicate key "k" in components[0].fields" or "source: nested deeper than 512 levels".
   static Json Parse(std::string_view text, const std::string& source);
   // Reads and parses a whole file; the file's path is the source in messages.
   static Json ReadFile(const std::filesystem::path& file);

@@ -120,7 +120,8 @@ Project Project::FromJsonText(std::string_view text, const std::string& source) 
     }
   }
   if (j.contains("fixedDeltaTime")) {
-    if (!j["fixedDeltaTime"].is_number() || j["fixedDeltaTime"].get<double>() <= 0.0 ||
+    // Checked as the float it becomes: 1e-300 is above 0 but stored as 0, a step that never runs.
+    if (!j["fixedDeltaTime"].is_number() || j["fixedDeltaTime"].get<float>() <= 0.0f ||
         j["fixedDeltaTime"].get<double>() > 1.0)
       fail("fixedDeltaTime", "expected a step length in seconds, 0 < step <= 1");
     p.fixedDeltaTime = j["fixedDeltaTime"].get<float>();
@@ -132,7 +133,10 @@ Project Project::FromJsonText(std::string_view text, const std::string& source) 
     p.gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
   }
   if (j.contains("solverIterations")) {
-    if (!j["solverIterations"].is_number_integer() || j["solverIterations"].get<int>() < 1)
+    // Range-checked before narrowing: 4294967297 would wrap to 1.
+    const json& n = j["solverIterations"];
+    if (!n.is_number_integer() || (n.is_number_unsigned() && n.get<uint64_t>() > INT32_MAX) ||
+        n.get<int64_t>() < 1 || n.get<int64_t>() > INT32_MAX)
       fail("solverIterations", "expected a whole number of at least 1");
     p.solverIterations = j["solverIterations"].get<int>();
   }

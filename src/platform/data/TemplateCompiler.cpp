@@ -114,7 +114,26 @@ std::shared_ptr<Template> TemplateCompiler::CompileScene(const Json& doc) {
   return CompileTemplate(doc);
 }
 
+void TemplateCompiler::CheckCount(size_t more, const std::string& where) const {
+  if (t_->nodes_.size() + more > kMaxObjects)
+    Fail(where, fmt::format("more than {} objects (nested instances included)", kMaxObjects));
+}
+
+void TemplateCompiler::CheckDepth() const {
+  const auto& nodes = t_->nodes_;
+  std::vector<int> depth(nodes.size(), 0);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].parent < 0) continue;
+    depth[i] = depth[static_cast<size_t>(nodes[i].parent)] + 1;
+    if (depth[i] > kMaxDepth) {
+      std::string path = nodes[i].path.size() > 80 ? nodes[i].path.substr(0, 77) + "..." : nodes[i].path;
+      Fail(path, fmt::format("objects nested more than {} levels deep (nested instances included)", kMaxDepth));
+    }
+  }
+}
+
 std::shared_ptr<Template> TemplateCompiler::Finish() {
+  CheckDepth();
   Check();
   pending_.clear();
   return t_;
@@ -179,6 +198,7 @@ void TemplateCompiler::ParseNode(const Json& j, int parent, const std::string& w
   CheckKeys(j, {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"}, path,
             t_->file_);
 
+  CheckCount(1, path);
   const int index = static_cast<int>(nodes.size());
   {
     Template::Node n;
@@ -232,6 +252,7 @@ void TemplateCompiler::ParseInstance(const Json& j, int parent, const std::strin
     Fail(where, "instance \"" + ref.get<std::string>() + "\": " + e.what());
   }
 
+  CheckCount(inner->nodes_.size(), where);
   const size_t offset = nodes.size();
   for (size_t k = 0; k < inner->nodes_.size(); ++k) {
     Template::Node n = inner->nodes_[k];
@@ -359,6 +380,10 @@ std::shared_ptr<Template> LoadTemplate(std::string_view path) {
     std::string chain;
     for (const std::string& p : cache.loading) chain += p + " -> ";
     throw SceneDataError("template cycle: " + chain + key);
+  }
+  if (cache.loading.size() >= static_cast<size_t>(TemplateCompiler::kMaxNesting)) {
+    throw SceneDataError(fmt::format("templates nested more than {} deep: {} -> ... -> {} -> {}",
+                                     TemplateCompiler::kMaxNesting, cache.loading.front(), cache.loading.back(), key));
   }
   std::string file = (Assets::root() / (key + ".json")).string();
   Json doc = Assets::ReadJson(key + ".json");

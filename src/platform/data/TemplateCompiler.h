@@ -21,6 +21,13 @@ class Project;
 
 class TemplateCompiler {
  public:
+  // Limits that keep a broken or hostile file from exhausting memory or the stack. Counted with
+  // nested instances inlined: objects in one template or scene, levels of objects below its root,
+  // and templates loading templates (instances and template fields) at once.
+  static constexpr size_t kMaxObjects = 100000;
+  static constexpr int kMaxDepth = 100;
+  static constexpr int kMaxNesting = 32;
+
   // `path` is the cache name ("templates/Player"), `file` the name used in messages.
   TemplateCompiler(std::string path, std::string file);
 
@@ -43,6 +50,10 @@ class TemplateCompiler {
   void ParseInstance(const Json& j, int parent, const std::string& where);
   void ReadProps(Template::Node& n, const Json& j, const std::string& where) const;
   void FixPaths(size_t from);
+  // Refuses `more` new objects past kMaxObjects.
+  void CheckCount(size_t more, const std::string& where) const;
+  // Refuses a tree deeper than kMaxDepth.
+  void CheckDepth() const;
   // Builds the template once in the current scene: compiles the fields, runs Validate.
   void Check();
   std::shared_ptr<Template> Finish();

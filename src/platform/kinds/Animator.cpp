@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <typeindex>
 
@@ -50,7 +51,9 @@ struct Reader {
   float Number(const Json& v, const std::string& where) const {
     if (!v.is_number()) Fail(where, "expected a number, got " + v.dump());
     double d = v.get<double>();
-    if (!std::isfinite(d)) Fail(where, "expected a finite number");
+    // Past the float range the conversion is undefined (in practice infinity).
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+      Fail(where, "number out of range, got " + v.dump());
     return static_cast<float>(d);
   }
   float NumberOr(const Json& obj, const char* key, float fallback, const std::string& where) const {
