@@ -16,6 +16,7 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/kinds/Animator.h"
 #include "platform/kinds/Material.h"
+#include "themes/ThemeFile.h"
 
 namespace cr::test {
 namespace {
@@ -32,6 +33,8 @@ std::string ReadText(const fs::path& p) {
 
 class BadInputTest : public SceneDataFixture {
  protected:
+  // The shipped layers and tags, so the shipped templates load as the game loads them.
+  BadInputTest() : SceneDataFixture(Project::Load(kShipped / "project.json")) {}
   // Loads `relative` (written under the test's assets root) with the loader of its kind; the
   // error message, or "" when it loads.
   std::string Load(const std::string& relative) {
@@ -43,6 +46,8 @@ class BadInputTest : public SceneDataFixture {
         MaterialLibrary::Load(relative);
       } else if (relative.starts_with("animators/")) {
         AnimatorController::Load(fs::path(relative).stem().string());
+      } else if (relative.starts_with("themes/")) {
+        ThemeFile::Read(relative);
       } else if (relative == "scene.json") {
         LogCapture log;
         if (LoadScene(relative)) return "";

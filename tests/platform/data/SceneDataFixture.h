@@ -17,7 +17,9 @@ namespace cr::test {
 
 class SceneDataFixture : public SceneFixture {
  protected:
-  SceneDataFixture() {
+  SceneDataFixture() : SceneDataFixture(MakeProject()) {}
+  // A scene with the given layers and tags, for data that names the game's own.
+  explicit SceneDataFixture(Project project) : SceneFixture(std::move(project)) {
     static int serial = 0;
     previousRoot_ = Assets::root();
     root_ = std::filesystem::temp_directory_path() /
