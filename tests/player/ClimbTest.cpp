@@ -229,6 +229,27 @@ TEST_F(ClimbTest, FrontClimbSteersWithOnlyTheUpperLimitScaled) {
   EXPECT_NEAR(p->currentHorizontalSpeed, -8.0f, kEps);
 }
 
+// A wall ahead found while on a side wall turns the climb into a front climb, still climbing.
+TEST_F(ClimbTest, AWallAheadWhileOnASideWallMakesItAFrontClimb) {
+  Ground();
+  Box("Side", {1, 10, 0}, {1, 20, 40});          // face at x = 0.5
+  Box("Front", {-5, 10, 2}, {10, 20, 1});         // face at z = 1.5, up to x = 0
+  PlayerMovement* p = Climber({-0.5f, 3, -5}, 3.0f);
+  p->currentHorizontalSpeed = 1.0f;
+  ASSERT_TRUE(p->CheckWall());
+  p->Climb();
+  ASSERT_EQ(p->climbDirection, 1);
+  control_->swerveOut = 0.5f;  // towards the side wall
+  p->transform()->SetPosition({-0.5f, 3, 0});
+  Step();
+  EXPECT_EQ(p->currentState, moveState::climb);
+  EXPECT_EQ(p->climbDirection, 0);
+  Step();
+  EXPECT_EQ(p->currentState, moveState::climb);
+  EXPECT_EQ(p->currentForwardSpeed, 0.0f);
+  ExpectNear(p->climbVector, Vec3::up(), 1e-3f);
+}
+
 // --- the roof edge ----------------------------------------------------------------------------
 
 TEST_F(ClimbTest, RunningOffARoofEdgeJumpsThreeStepsAheadWithoutTheBoost) {
