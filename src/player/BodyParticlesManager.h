@@ -6,6 +6,14 @@
 
 namespace cr {
 
-class BodyParticlesManager : public Component {};
+class Transform;
+
+class BodyParticlesManager : public Component {
+ public:
+  // Starts emitting on `side` of the player (-1 left, 1 right), the effects under parentTransform.
+  void StartParticleOnSide(int side, Transform* parentTransform, bool scaled);
+  // Stops emitting.
+  void StopEmit();
+};
 
 }  // namespace cr

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "camera/CamFollow.h"
+#include "city/BuildingScript.h"
 #include "core/GameManager.h"
 #include "core/ObjectPooler.h"
 #include "core/Singleton.h"
 #include "finale/PunchMinigame.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
 #include "player/BodyParticlesManager.h"
 #include "player/GameControl.h"
 #include "player/PlayerAnimation.h"
@@ -228,20 +231,168 @@ void PlayerMovement::SetSize(float size, float changeTime) {
 }
 
 // --- climbing, jumping and landing -------------------------------------------------------------
-// The wall and ground ray tests and the climb, jump and landing they lead to come with the
-// buildings they need. Until then no wall, roof edge or ground below is ever found, so the
-// player stays in the run state on the street.
+// Short rays from the pivot (at the feet) against "Ground" stand in for collisions with walls and
+// the street: a wall ahead or beside, the ground below, the lack of ground ahead.
 
-bool PlayerMovement::CheckWall() { return false; }
-void PlayerMovement::Climb() {}
-bool PlayerMovement::CheckJump() { return false; }
-void PlayerMovement::Jump(Vec3 /*jumpDir*/, float /*jumpForce*/) {}
-void PlayerMovement::CheckUpBuildingJumpParticle() {}
-bool PlayerMovement::CheckGround() { return false; }
-void PlayerMovement::Land() {}
-void PlayerMovement::WallJumpParticle() {}
-void PlayerMovement::recalculateAxes() {}
-void PlayerMovement::ClimbStep() {}
+namespace {
+
+// The direction up a wall: a side wall (d = +-1) turns its normal in the x-y plane, a front wall
+// (d = 0) in the z-y plane; both give world up for a vertical wall.
+Vec3 ClimbAxis(Vec3 n, int d) {
+  return d != 0 ? Vec3{n.y * static_cast<float>(d), -n.x * static_cast<float>(d), 0.0f} : Vec3{0.0f, -n.z, n.y};
+}
+
+// The building a ray met: on the parent of the object hit (a bare wall has none).
+BuildingScript* BuildingOf(const RaycastHit& hit) {
+  Transform* parent = hit.transform ? hit.transform->parent() : nullptr;
+  return parent ? parent->gameObject()->GetComponent<BuildingScript>() : nullptr;
+}
+
+}  // namespace
+
+bool PlayerMovement::CheckWall() {
+  const Vec3 at = transform()->position();
+  const float length = GetSizeMultiplier(collCheckSizeMultiplier);
+  RaycastHit hit;
+  if (Physics::Raycast(at, Vec3::forward(), hit, length, groundMask) && std::fabs(hit.normal.z) > minWallNormal) {
+    climbDirection = 0;
+  } else if (Physics::Raycast(at, Vec3::left(), hit, length, groundMask) &&
+             (currentHorizontalSpeed < 0.0f || currentState == moveState::climb) &&
+             std::fabs(hit.normal.x) > minWallNormal) {
+    // Side rays count only while moving towards that side, or once on a wall.
+    climbDirection = -1;
+  } else if (Physics::Raycast(at, Vec3::right(), hit, length, groundMask) &&
+             (currentHorizontalSpeed > 0.0f || currentState == moveState::climb) &&
+             std::fabs(hit.normal.x) > minWallNormal) {
+    climbDirection = 1;
+  } else {
+    return false;
+  }
+  wallNormal = hit.normal;
+  currentBuilding = BuildingOf(hit);
+  return true;
+}
+
+void PlayerMovement::Climb() {
+  body().SetUseGravity(false);
+  climbVector = ClimbAxis(wallNormal, climbDirection);
+  if (climbDirection != 0) {
+    BuildingScript* building = currentBuilding.get();
+    Need(bodyParticles, "bodyParticles").StartParticleOnSide(climbDirection, building ? building->decor.get() : nullptr, true);
+  }
+  currentState = moveState::climb;
+  Need(anim, "anim").SetClimb();
+}
+
+void PlayerMovement::ClimbStep() {
+  currentClimbSpeed =
+      Smooth(currentClimbSpeed, climbSpeed * GetSizeMultiplier(climbSizeMultiplier), climbSpeedSmoothness);
+  const float swerve = Need(control, "control").swerveOut;
+  if (climbDirection != 0) {
+    // Along a side wall the player keeps running down the street.
+    currentForwardSpeed = Smooth(currentForwardSpeed, _forwardSpeed, forwardSpeedSmoothness);
+    currentHorizontalSpeed = 0.0f;
+    if (swerve * static_cast<float>(climbDirection) < 0.0f) {
+      // Steering away, however little: the wall jump.
+      WallJumpParticle();
+      const float m = GetSizeMultiplier(jumpSizeMultiplier);
+      const Vec3 v{swerve * _horizontalMaxSpeed * m, jumpSpeed * m, currentForwardSpeed * m};
+      if (BuildingScript* building = currentBuilding.get()) building->PushBuilding(transform(), v, currentSize);
+      Jump(v.normalized(), v.magnitude() * 1.2f);
+      return;
+    }
+  } else {
+    currentForwardSpeed = 0.0f;
+    // Only the upper limit grows with size.
+    const float target = Mathf::Clamp(swerve * swerveMultiplier, -_horizontalMaxSpeed,
+                                      _horizontalMaxSpeed * GetSizeMultiplier(horizontalSizeMultiplier));
+    currentHorizontalSpeed = Smooth(currentHorizontalSpeed, target, horizontalSpeedSmoothness);
+  }
+  if (CheckWall()) {
+    // The building sinks and tilts under the climber and carries it along.
+    BuildingScript* building = currentBuilding.get();
+    buildingMovementSpeed = building ? building->DamageBuilding(transform(), currentSize) : Vec3::zero();
+    recalculateAxes();
+  } else {
+    // Top reached or building passed: off the wall, away from it at full sideways speed.
+    const Vec3 v{wallNormal.x * _horizontalMaxSpeed + currentHorizontalSpeed, jumpSpeed, currentForwardSpeed};
+    if (BuildingScript* building = currentBuilding.get()) building->PushBuilding(transform(), v, currentSize);
+    Jump(v.normalized(), v.magnitude() * 1.2f);
+  }
+}
+
+bool PlayerMovement::CheckJump() {
+  // Where the player will be three steps from now, straight down into what it runs on.
+  const Vec3 ahead = transform()->position() + body().velocity() * Time::fixedDeltaTime * 3.0f;
+  return !Physics::Raycast(ahead, -wallNormal, GetSizeMultiplier(collCheckSizeMultiplier) + 0.5f, groundMask);
+}
+
+void PlayerMovement::Jump(Vec3 jumpDir, float jumpForce) {
+  Need(bodyParticles, "bodyParticles").StopEmit();
+  body().SetUseGravity(true);
+  currentBuilding = nullptr;
+  buildingMovementSpeed = Vec3::zero();
+  ResetAxes();
+  currentHorizontalSpeed = jumpDir.x * jumpForce;
+  currentForwardSpeed = jumpDir.z * jumpForce;
+  currentClimbSpeed = jumpDir.y * jumpForce;
+  currentState = moveState::jump;
+  Need(anim, "anim").SetJump();
+}
+
+void PlayerMovement::CheckUpBuildingJumpParticle() {
+  RaycastHit hit;
+  if (Physics::Raycast(transform()->position(), Vec3::down(), hit, GetSizeMultiplier(collCheckSizeMultiplier), groundMask))
+    Need(ObjectPooler::Instance(), "ObjectPooler").SpawnFromPool(ObjectType::TopJump, hit.point, Quat::identity());
+}
+
+bool PlayerMovement::CheckGround() {
+  RaycastHit hit;
+  if (!Physics::Raycast(transform()->position(), Vec3::down(), hit, GetSizeMultiplier(collCheckSizeMultiplier), groundMask) ||
+      !(std::fabs(hit.normal.x) < minWallNormal))
+    return false;
+  wallNormal = hit.normal;
+  return true;
+}
+
+void PlayerMovement::Land() {
+  const Vec3 at = transform()->position();
+  // Low above the street, for this size: a hard landing.
+  const ObjectType effectType = at.y < _minSkyLineHeight * currentSize ? ObjectType::LandingHard : ObjectType::Landing;
+  GameObject* effect = Need(ObjectPooler::Instance(), "ObjectPooler").SpawnFromPool(effectType, at, Quat::identity());
+  effect->transform()->SetLocalScale(effect->transform()->localScale() * (currentSize * 0.5f));
+
+  body().SetUseGravity(false);
+  currentClimbSpeed = 0.0f;
+  // The run axes lie in the surface landed on.
+  const Vec3 n = wallNormal;
+  horizontalVector = Vec3{n.y, -n.x, 0.0f}.normalized();
+  forwardVector = Vec3{0.0f, -n.z, n.y}.normalized();
+  currentState = moveState::run;
+  Need(anim, "anim").SetRun();
+}
+
+void PlayerMovement::WallJumpParticle() {
+  RaycastHit hit;
+  const bool found = Physics::Raycast(transform()->position(), -wallNormal, hit,
+                                      GetSizeMultiplier(collCheckSizeMultiplier), groundMask);
+  const Vec3 point = found ? hit.point : Vec3::zero();
+  GameObject* effect = Need(ObjectPooler::Instance(), "ObjectPooler")
+                           .SpawnFromPool(ObjectType::WallJump, point, Quat::FromToRotation(Vec3::up(), wallNormal));
+  Transform* t = effect->transform();
+  t->SetLocalScale(t->localScale() * (currentSize * 0.5f));
+  // Rides with the building it came off.
+  BuildingScript* building = currentBuilding.get();
+  if (Transform* moving = building ? building->body() : nullptr) t->SetParent(moving, true);
+}
+
+void PlayerMovement::recalculateAxes() {
+  RaycastHit hit;
+  if (!Physics::Raycast(transform()->position(), -wallNormal, hit, GetSizeMultiplier(collCheckSizeMultiplier), groundMask))
+    return;
+  wallNormal = hit.normal;
+  climbVector = ClimbAxis(wallNormal, climbDirection);
+}
 
 // --- the punch approach ------------------------------------------------------------------------
 // The walk to the punch position comes with the level end; until then the end trigger's call

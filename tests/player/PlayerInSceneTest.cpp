@@ -1,5 +1,5 @@
 // The shipped player in the shipped scene: once play starts it settles on its starting size,
-// runs forward and steers up to the street limit, and no hook of the level reports an error.
+// runs forward and steers into the row of buildings, and no hook of the level reports an error.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 class PlayerInSceneTest : public test::GameSceneFixture {};
 
-TEST_F(PlayerInSceneTest, RunsAndSteersToTheStreetLimit) {
+TEST_F(PlayerInSceneTest, RunsAndSteersIntoTheBuildings) {
   ASSERT_TRUE(loaded_);
   LogCapture log;
   Tick();
@@ -33,11 +33,11 @@ TEST_F(PlayerInSceneTest, RunsAndSteersToTheStreetLimit) {
   const Vec3 end = p->transform()->position();
   EXPECT_FLOAT_EQ(p->currentSize, p->targetSize);
   EXPECT_GT(end.z - start.z, 4.0f * p->_forwardSpeed * 0.5f);
-  // Stopped at the limit, at most one step of sideways motion beyond it.
+  // The street is lined with buildings short of the limit: steering right ends on their wall (or
+  // on its way up or off it), never beyond the limit by more than one step of sideways motion.
   const float maxSideways = p->_horizontalMaxSpeed * p->GetSizeMultiplier(p->horizontalSizeMultiplier);
-  EXPECT_GE(end.x, p->xClampValue);
+  EXPECT_GE(end.x, 12.0f - p->GetSizeMultiplier(p->collCheckSizeMultiplier));
   EXPECT_LE(end.x, p->xClampValue + maxSideways * Time::fixedDeltaTime + 1e-3f);
-  EXPECT_EQ(p->currentState, moveState::run);
   for (const LogLine& l : log.lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
 }
 

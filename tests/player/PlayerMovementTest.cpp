@@ -7,6 +7,7 @@
 
 #include "PlayerFixture.h"
 #include "platform/base/Log.h"
+#include "platform/physics/BoxCollider.h"
 #include "player/TouchHelper.h"
 
 namespace cr {
@@ -15,7 +16,15 @@ namespace {
 class PlayerMovementTest : public test::PlayerFixture {
  protected:
   // A player of size 2 with round tuning values, started (its first frame has run, no step yet).
-  PlayerMovement* Runner(Vec3 at = Vec3::zero()) {
+  // onStreet: the street 0.1 under its feet, on "Ground", in reach of the rays (without ground
+  // ahead the player would jump) but not touching the body.
+  PlayerMovement* Runner(Vec3 at = Vec3::zero(), bool onStreet = true) {
+    if (onStreet) {
+      GameObject* street = Create("Street");
+      street->SetLayer(LayerMask::NameToLayer("Ground"));
+      street->transform()->SetPosition({0, at.y - 0.6f, 0});
+      street->AddComponent<BoxCollider>()->SetSize({400, 1, 400});
+    }
     PlayerMovement* p = SpawnPlayer(at);
     p->currentSize = 2.0f;
     p->targetSize = 2.0f;
@@ -96,8 +105,8 @@ TEST_F(PlayerMovementTest, TheStreetLimitStopsOnlyMotionFurtherOut) {
 }
 
 TEST_F(PlayerMovementTest, NoVelocityIsSetWithoutPlayOrAfterACrash) {
-  PlayerMovement* idle = Runner({-5, 0, 0});
-  PlayerMovement* crashed = Runner({5, 0, 0});
+  PlayerMovement* idle = Runner({-5, 0, 0}, false);
+  PlayerMovement* crashed = Runner({5, 0, 0}, false);
   idle->rb->SetVelocity({1, 0, 3});
   GameManager::CanPlay = true;
   crashed->Crash();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include "platform/base/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -17,6 +19,9 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
       : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers), registry(r) {
     m_collisionFilterGroup = -1;
     m_collisionFilterMask = static_cast<int>(mask);
+    // Exact: the approximate default lands centimetres short on large boxes and misses
+    // surfaces a few centimetres from the ray's start.
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & layerMask)) return false;
@@ -25,6 +30,8 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     return hitTriggers || !IsTrigger(info);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    if (r.m_hitFraction * (m_rayToWorld - m_rayFromWorld).length() <= kSurfaceSlack && StartsInside(r.m_collisionObject))
+      return m_closestHitFraction;
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     // A compound's children keep their own layers.
     const ColliderState* c = registry.ColliderOf(InfoOf(r.m_collisionObject), child);
@@ -32,6 +39,24 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     childIndex = child;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }
+  // The exact cast hits at 0 both from the surface and from inside. A ray started a little way
+  // back tells them apart: from inside (deeper than the back-off) it hits at 0 again.
+  bool StartsInside(const btCollisionObject* obj) const {
+    const btVector3 dir = (m_rayToWorld - m_rayFromWorld).normalized();
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(m_rayFromWorld - dir * kBackOff);
+    to.setOrigin(m_rayFromWorld);
+    btCollisionWorld::ClosestRayResultCallback probe(from.getOrigin(), to.getOrigin());
+    probe.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(obj), obj->getCollisionShape(),
+                                    obj->getWorldTransform(), probe);
+    return probe.hasHit() && probe.m_closestHitFraction * kBackOff <= kSurfaceSlack;
+  }
+  static constexpr btScalar kSurfaceSlack = 1e-3f;
+  static constexpr btScalar kBackOff = 0.05f;
+
   uint32_t layerMask;
   bool hitTriggers;
   const BodyRegistry& registry;

@@ -99,6 +99,22 @@ TEST_F(RaycastTest, TriggersOnlyWhenAskedAndNeverFromInside) {
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
 }
 
+// A player's feet stand on the street: rays from on or just above a large slab must find it at
+// the exact distance (an approximate cast fell centimetres short and missed it from 5 cm above);
+// from well inside it, the slab is still not hit.
+TEST_F(RaycastTest, LargeSlabFromItsSurfaceAndJustAboveAtTheExactDistance) {
+  Box("Street", {0, -0.5f, 0}, {400, 1, 400});
+  for (float above : {0.0f, 0.001f, 0.01f, 0.05f, 0.1f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(above);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0.3f, above, 0.2f}, {0, -1, 0}, 2.0f, hit));
+    EXPECT_NEAR(hit.distance, above, 1.5e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+  }
+  EXPECT_FALSE(Physics::Raycast({0.3f, -0.3f, 0.2f}, {0, -1, 0}, 2.0f)) << "from inside";
+  EXPECT_FALSE(Physics::Raycast({0.3f, -0.3f, 0.2f}, {0, 1, 0}, 2.0f)) << "from inside, upwards";
+}
+
 TEST_F(RaycastTest, LengthLimitsAndDegenerateRays) {
   Box("Wall", {0, 0, 10});
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 9.4f));
