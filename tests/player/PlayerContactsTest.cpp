@@ -95,6 +95,16 @@ TEST_F(PlayerContactsTest, WallContactBlowsTheBuildingApartOnlyWhenDestructive) 
   EXPECT_FLOAT_EQ(player_->targetSize, 6.0f);
 }
 
+TEST_F(PlayerContactsTest, HittableThatRemovesItselfOnTheHitStillGivesItsGrowthAndText) {
+  Destructable* prop = MakeHittable(DT::Passive, player_->transform()->position() + Vec3{0, 1, 0}, true, 0.5f);
+  prop->PhysicsEffect.AddUnownedListener([prop](Vec3, float) { prop->DestroyObject(); });
+  Ref<GameObject> go = prop->gameObject();
+  Step();
+  EXPECT_FALSE(go.get());
+  EXPECT_FLOAT_EQ(player_->targetSize, 5.5f);
+  EXPECT_EQ(label_->text, "0.5  /n  (1.0, 10.0)");
+}
+
 class PunchApproachTest : public PlayerContactsTest {
  protected:
   PunchApproachTest() {
