@@ -79,6 +79,9 @@ void LevelScript::IncreaseCoin() { thisLevelCoin += Need(GameControl::I(), "Game
 
 PlayerMovement* LevelScript::GetCurrentPlayer() const { return currentPlayer.get(); }
 
+// The punch views come with the level end work.
+void LevelScript::SetCameraToPunch(int /*rigID*/) {}
+
 float LevelScript::CurveScale(const SizeChange& r, float s, float c, float g) const {
   if (s < c) {
     const float h = startToFeverSizeCurve.Evaluate((s - 2.0f) / (c - 2.0f));

@@ -51,6 +51,8 @@ class LevelScript : public Component {
   void IncreaseCoin();
   int GetCoinCount() const { return thisLevelCoin; }
   PlayerMovement* GetCurrentPlayer() const;
+  // Switches the camera to one of the punch views. (Filled in by the level end work.)
+  void SetCameraToPunch(int rigID);
 
   // The scale that one size record gives for player size s, climb limit c and maximum size g,
   // before any parent is divided out.

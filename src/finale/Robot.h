@@ -9,6 +9,10 @@ namespace cr {
 class Robot : public Component {
  public:
   void Reflect(FieldVisitor& v) override;
+  // The player is too small: the laser. (Filled in by the robot work.)
+  void ActivateRobotLaser();
+  // The player is big enough: the robot gets ready for the punch.
+  void ActivateRobotPunch();
 };
 
 }  // namespace cr

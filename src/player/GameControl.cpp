@@ -16,6 +16,8 @@ void GameControl::Reflect(FieldVisitor& v) {
   v.Field("buildingDestroyExplosionRadius", buildingDestroyExplosionRadius);
   v.Field("buildingDestroyExplosionForceRobot", buildingDestroyExplosionForceRobot);
   v.Field("buildingDestroyExplosionRadiusRobot", buildingDestroyExplosionRadiusRobot);
+  v.Field("outlineEffectCar", outlineEffectCar);
+  v.Field("outlineEffectTruck", outlineEffectTruck);
   v.Field("minMaxMiniGameForce", minMaxMiniGameForce);
   v.Field("timeScaleDownDelayAfterPunch", timeScaleDownDelayAfterPunch);
   v.Field("newTimeScale", newTimeScale);

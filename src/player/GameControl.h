@@ -9,6 +9,7 @@
 #include "platform/base/Curve.h"
 #include "platform/data/Reflect.h"
 #include "platform/kinds/Input.h"
+#include "platform/kinds/OutlineEffect.h"
 
 namespace cr {
 
@@ -25,6 +26,8 @@ class GameControl : public Singleton<GameControl> {
   float buildingDestroyExplosionRadius = 10.0f;
   float buildingDestroyExplosionForceRobot = 20.0f;
   float buildingDestroyExplosionRadiusRobot = 60.0f;
+  Ref<OutlineEffect> outlineEffectCar;  // shown while cars cannot be broken
+  Ref<OutlineEffect> outlineEffectTruck;
   Vec2 minMaxMiniGameForce;
   float timeScaleDownDelayAfterPunch = 0.8f;
   float newTimeScale = 0.4f;

@@ -8,6 +8,7 @@ namespace cr {
 void PlayerAnimation::StartRunning() {}
 void PlayerAnimation::SetCrash() {}
 void PlayerAnimation::SetPunch(float /*punchSliderPercentage*/) {}
+void PlayerAnimation::SetPunchIdle() {}
 void PlayerAnimation::SetClimb() {}
 void PlayerAnimation::SetJump() {}
 void PlayerAnimation::SetRun() {}

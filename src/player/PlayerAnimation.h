@@ -14,6 +14,8 @@ class PlayerAnimation : public Component {
   void SetCrash();
   // Plays the punch with the minigame's score as its strength.
   void SetPunch(float punchSliderPercentage);
+  // The idle pose at the punch position.
+  void SetPunchIdle();
   // Plays the climb, jump and run states.
   void SetClimb();
   void SetJump();

@@ -4,12 +4,19 @@
 #include <stdexcept>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "camera/CamFollow.h"
 #include "city/BuildingScript.h"
 #include "core/GameManager.h"
+#include "core/LevelManager.h"
+#include "core/LevelScript.h"
 #include "core/ObjectPooler.h"
 #include "core/Singleton.h"
+#include "destructibles/Destructable.h"
+#include "destructibles/OptimizerScript.h"
 #include "finale/PunchMinigame.h"
+#include "finale/Robot.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
@@ -18,6 +25,7 @@
 #include "player/GameControl.h"
 #include "player/PlayerAnimation.h"
 #include "player/PullObjectsInRadius.h"
+#include "ui/UIManager.h"
 
 namespace cr {
 namespace {
@@ -394,13 +402,73 @@ void PlayerMovement::recalculateAxes() {
   climbVector = ClimbAxis(wallNormal, climbDirection);
 }
 
-// --- the punch approach ------------------------------------------------------------------------
-// The walk to the punch position comes with the level end; until then the end trigger's call
-// changes nothing and the player runs on.
+// --- contacts ----------------------------------------------------------------------------------
 
-void PlayerMovement::GoToPunchPosition() {}
-bool PlayerMovement::PunchPosCheck() { return false; }
-void PlayerMovement::SetPunchReady() {}
+void PlayerMovement::OnTriggerEnter(Collider* other) {
+  if (!other || other->gameObject()->tag() != "Destructable") return;
+  Destructable& d = Need(other->gameObject()->GetComponentInParent<Destructable>(), "a Destructable on the hit object");
+  // Read before the hit: a listener may destroy the object at once.
+  const Vec2 range = d.minMaxSize;
+  const float gain = d.Hit(d.transform()->position() - transform()->position(), targetSize);
+  Need(UIManager::Instance(), "UIManager").PrintScrren(fmt::format("{}  /n  ({:.1f}, {:.1f})", gain, range.x, range.y));
+  Need(objectPuller, "objectPuller").ScanObjects();
+  if (gain < 0.0f) {
+    Crash();
+  } else {
+    SetSize(targetSize + gain, gain);
+  }
+}
+
+void PlayerMovement::OnCollisionEnter(const Collision& collision) {
+  if (!canDestruct || !collision.gameObject || collision.gameObject->tag() != "Wall") return;
+  BuildingScript& building =
+      Need(collision.gameObject->GetComponentInParent<BuildingScript>(), "a BuildingScript above the wall");
+  GameControl& tuning = Need(GameControl::I(), "GameControl");
+  const float gain = building.DestroyBuilding(transform()->position(),
+                                              currentForwardSpeed * tuning.buildingDestroyExplosionForce,
+                                              targetSize * tuning.buildingDestroyExplosionRadius);
+  if (gain != 0.0f) SetSize(targetSize + gain, gain);
+  Need(objectPuller, "objectPuller").ScanObjects();
+}
+
+// --- the punch approach ------------------------------------------------------------------------
+
+namespace {
+LevelScript& CurrentLevel() { return Need(LevelManager::_currentLevel.get(), "the current level"); }
+Transform& PunchPosition() {
+  return Need(CurrentLevel()._punchPosition.get(), "LevelScript._punchPosition");
+}
+}  // namespace
+
+void PlayerMovement::GoToPunchPosition() {
+  Stop();
+  // Only the forward speed is driven from here on: a straight walk to the point.
+  forwardVector = (PunchPosition().position() - transform()->position()).normalized();
+  currentState = moveState::goToPunch;
+}
+
+bool PlayerMovement::PunchPosCheck() {
+  Vec3 flat = transform()->position();
+  flat.y = 0.0f;
+  return Vec3::Distance(flat, PunchPosition().position()) < 5.0f;
+}
+
+void PlayerMovement::SetPunchReady() {
+  if (isDead) return;
+  Stop();
+  Need(OptimizerScript::I(), "OptimizerScript").SetOptimisation(false);
+  LevelScript& level = CurrentLevel();
+  level.SetCameraToPunch(1);
+  Need(anim, "anim").SetPunchIdle();
+  Robot& robot = Need(level.enemyRobot.get(), "LevelScript.enemyRobot");
+  if (targetSize < level.tresholdPlayerSize) {
+    isDead = true;
+    robot.ActivateRobotLaser();
+  } else {
+    currentState = moveState::punchReady;
+    robot.ActivateRobotPunch();
+  }
+}
 
 CR_COMPONENT(PlayerMovement) {}
 

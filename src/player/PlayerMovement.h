@@ -9,6 +9,7 @@
 // size above maxClimbSize, once asked for, makes the player destructive for the rest of the level.
 
 #include "platform/data/Reflect.h"
+#include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Transform.h"
@@ -120,9 +121,16 @@ class PlayerMovement : public Component {
   void WallJumpParticle();
   void recalculateAxes();
 
+  // Contacts: a hittable object entering hits it (grow or crash); a destructive player blows
+  // apart the building of a "Wall" it touches. Both start a pull scan.
+  void OnTriggerEnter(Collider* other) override;
+  void OnCollisionEnter(const Collision& collision) override;
+
   // The walk to the punch position at the level end.
   void GoToPunchPosition();
+  // True once within 5 units of the punch position, the player's height left out.
   bool PunchPosCheck();
+  // At the punch position: ready for the minigame, or lasered when too small.
   void SetPunchReady();
 
  private:

@@ -185,7 +185,9 @@ TEST_F(LevelScriptTest, TriggerLoseReactsToThePlayerOnly) {
   trigger->isActivated = false;
   EXPECT_THROW(trigger->OnTriggerEnter(body), std::logic_error);
   level->currentPlayer = player;
+  LevelManager::_currentLevel = level;  // the walk aims at the current level's punch position
   EXPECT_NO_THROW(trigger->OnTriggerEnter(body));
+  EXPECT_EQ(player->currentState, moveState::goToPunch);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// An outline highlight drawn round a set of objects. The set is every active mesh renderer that
+// uses one of `materials`, taken when Refresh is called (objects made later are not outlined
+// until the next refresh); the effect shows while the component is enabled. The renderer reads
+// `outlined()`; the engine itself draws nothing.
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/Math.h"
+#include "platform/data/Reflect.h"
+#include "platform/kinds/Material.h"
+#include "platform/scene/Component.h"
+
+namespace cr {
+
+class OutlineEffect : public Component {
+ public:
+  // Scene data.
+  std::vector<std::shared_ptr<Material>> materials;  // renderers using one of these are outlined
+  Color color{1.0f, 1.0f, 1.0f, 1.0f};
+  float width = 2.0f;  // screen pixels
+
+  void Reflect(FieldVisitor& v) override;
+
+  // Rebuilds the outlined set from the scene's active renderers that use one of `materials`.
+  void Refresh();
+  // Shows or hides the outline (the set is kept either way).
+  void SetOutline(bool on) { SetEnabled(on); }
+  bool isShowing() const { return isActiveAndEnabled(); }
+  // The renderers of the last refresh that still live (destroyed ones are dropped here).
+  const std::vector<Ref<MeshRenderer>>& outlined();
+
+ private:
+  std::vector<Ref<MeshRenderer>> outlined_;
+};
+
+}  // namespace cr
