@@ -6,6 +6,7 @@ namespace cr {
 
 // The body comes with the follow-camera work.
 void CamFollow::SetFollowObject(Transform* /*followTransform*/, PlayerMovement* /*playerMovement*/) {}
+void CamFollow::ChangeLerpTargetTransform(Transform* /*newLerpTarget*/, Transform* /*newLookTarget*/, Vec3 /*headOffset*/) {}
 
 CR_COMPONENT(CamFollow) {}
 

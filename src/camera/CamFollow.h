@@ -3,6 +3,7 @@
 // work fills in the rig's fields, its modes and its after-frame update.
 
 #include "core/Singleton.h"
+#include "platform/base/Math.h"
 
 namespace cr {
 
@@ -13,6 +14,8 @@ class CamFollow : public Singleton<CamFollow> {
  public:
   // Makes the rig trail followTransform and react to the player's size; called by every new player.
   void SetFollowObject(Transform* followTransform, PlayerMovement* playerMovement);
+  // Glides the rig to newLerpTarget, looking at newLookTarget + headOffset (the punch views).
+  void ChangeLerpTargetTransform(Transform* newLerpTarget, Transform* newLookTarget, Vec3 headOffset);
 };
 
 }  // namespace cr
