@@ -41,7 +41,11 @@ void PlayerAnimation::Reflect(FieldVisitor& v) {
 Animator& PlayerAnimation::Anim() const { return Need(animator.get(), "PlayerAnimation.animator"); }
 Transform& PlayerAnimation::Body() const { return Need(playerBody.get(), "PlayerAnimation.playerBody"); }
 
-void PlayerAnimation::OnEnable() { xScale = Body().localScale().x; }
+void PlayerAnimation::OnEnable() {
+  if (xScaleTaken_) return;
+  xScale = Body().localScale().x;
+  xScaleTaken_ = true;
+}
 
 void PlayerAnimation::Update() {
   Transform& body = Body();

@@ -26,7 +26,7 @@ class PlayerAnimation : public Component {
   float xScale = 1.0f;
 
   void Reflect(FieldVisitor& v) override;
-  // Takes the body's x scale.
+  // Takes the body's x scale, the first time only (later ones may be mirrored).
   void OnEnable() override;
   // Facing: the front wall while climbing it, else the way the body moves (kept while at rest).
   void Update() override;
@@ -50,6 +50,7 @@ class PlayerAnimation : public Component {
   static float PunchForce(float punchSliderPercentage, Vec2 minMaxMiniGameForce);
 
  private:
+  bool xScaleTaken_ = false;
   Animator& Anim() const;
   Transform& Body() const;
 };

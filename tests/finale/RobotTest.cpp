@@ -2,11 +2,13 @@
 
 #include "FinaleFixture.h"
 #include "city/BuildingScript.h"
+#include "city/Destruction.h"
 #include "finale/LaserScript.h"
 #include "platform/kinds/LaserBeam.h"
 #include "platform/kinds/LaserBeamGlow.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace cr::test {
@@ -78,6 +80,43 @@ TEST_F(RobotTest, WallContactsBlowTheBuildingApartWithTheRobotsSpeed) {
   r.AddForceForDuration(160.0f);
   for (int i = 0; i < 600 && !building->isDestroyed; ++i) Tick(1);
   EXPECT_TRUE(building->isDestroyed);
+}
+
+// The explosion that blows a building apart grows with the robot's speed at the contact.
+TEST_F(RobotTest, AFasterRobotThrowsTheFloorsHarder) {
+  float pieceSpeed[2] = {0, 0};
+  const float robotSpeed[2] = {5.0f, 20.0f};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(robotSpeed[k]);
+    Play();
+    cr::Robot& r = *Robot();
+    GameObject* go = Instantiate(LoadTemplate("templates/city/Building"),
+                                 r.transform()->position() + Vec3{0, 0, 30}, Quat::identity(), Level()->transform());
+    auto* building = go->GetComponent<BuildingScript>();
+    building->SetBuilding(4, 40, 20, false, 0);
+    Physics::SetGravity(Vec3::zero());
+    r.puppet->SetMode(PuppetMode::Active);
+    r.puppet->SetPinWeight(0.0f);
+    Tick(2);
+    for (Rigidbody* b : r.puppet->GetBodies()) b->SetVelocity({0, 0, robotSpeed[k]});
+    Collision wall;
+    wall.gameObject = building->body()->gameObject();
+    ASSERT_TRUE(wall.gameObject->CompareTag("Wall"));
+    r.OnCollisionEnter(wall);
+    ASSERT_TRUE(building->isDestroyed);
+    Tick(10);
+    int n = 0;
+    for (const Ref<Destruction>& f : building->floors)
+      for (const Ref<Rigidbody>& piece : f->rigids) {
+        pieceSpeed[k] += piece->velocity().magnitude();
+        ++n;
+      }
+    ASSERT_GT(n, 0);
+    pieceSpeed[k] /= static_cast<float>(n);
+    Restart();
+  }
+  EXPECT_GT(pieceSpeed[0], 0.0f);
+  EXPECT_GT(pieceSpeed[1], pieceSpeed[0] * 2.0f);
 }
 
 TEST_F(RobotTest, TheLaserCrashesThePlayerAndANewBeamReplacesTheOld) {
