@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "camera/CamFollow.h"
 #include "city/BuildingGenerator.h"
+#include "core/GameManager.h"
 #include "city/VehicleGenerator.h"
 #include "core/LevelManager.h"
 #include "destructibles/DestructableController.h"
@@ -79,9 +81,6 @@ void LevelScript::IncreaseCoin() { thisLevelCoin += Need(GameControl::I(), "Game
 
 PlayerMovement* LevelScript::GetCurrentPlayer() const { return currentPlayer.get(); }
 
-// The punch views come with the level end work.
-void LevelScript::SetCameraToPunch(int /*rigID*/) {}
-
 float LevelScript::CurveScale(const SizeChange& r, float s, float c, float g) const {
   if (s < c) {
     const float h = startToFeverSizeCurve.Evaluate((s - 2.0f) / (c - 2.0f));
@@ -105,6 +104,53 @@ void LevelScript::Update() {
   }
 }
 
-CR_COMPONENT(LevelScript) { r.Method("IncreaseCoin", &LevelScript::IncreaseCoin); }
+// --- the level end ---------------------------------------------------------------------------
+
+Routine LevelScript::LevelEndRoutine() {
+  for (;;) {
+    Robot& robot = Need(enemyRobot.get(), "LevelScript.enemyRobot");
+    if (currentEndIndex < static_cast<int>(endTransforms.size())) {
+      const float z = GetFurthestRobotPos();
+      Transform& marker = Need(endTransforms[static_cast<size_t>(currentEndIndex)].get(), "an end marker");
+      if (z >= marker.position().z) {
+        marker.GetChild(0)->gameObject()->SetActive(true);
+        ++currentEndIndex;
+      }
+    }
+    const float slow = Need(GameControl::I(), "GameControl").winGameRobotVelocityTreshold;
+    if (robot.isHit && Need(robot.hitRb.get(), "Robot.hitRb").velocity().magnitude() < slow) {
+      Need(GameManager::I(), "GameManager").WinGame();
+      co_return;
+    }
+    co_await NextFrame{};
+  }
+}
+
+void LevelScript::StartLevelEndSequence() { StartCoroutine(LevelEndRoutine()); }
+
+float LevelScript::GetFurthestRobotPos() const {
+  float best = -1.0f;
+  for (const Ref<Transform>& t : Need(enemyRobot.get(), "LevelScript.enemyRobot").transformsToCheckAtLevelEnd)
+    if (t && best < t->position().z) best = t->position().z;
+  return best;
+}
+
+Transform* LevelScript::PunchRigPoint(int rigID) const {
+  if (rigID != 1 && rigID != 2) return nullptr;
+  const Robot& robot = Need(enemyRobot.get(), "LevelScript.enemyRobot");
+  return rigID == 1 ? robot.CamRig1.get() : robot.CamRig2.get();
+}
+
+void LevelScript::SetCameraToPunch(int rigID) {
+  if (rigID != 1 && rigID != 2) return;
+  const Robot& robot = Need(enemyRobot.get(), "LevelScript.enemyRobot");
+  Need(CamFollow::I(), "CamFollow").ChangeLerpTargetTransform(PunchRigPoint(rigID), robot.robotBody.get(), robot.headOffset);
+}
+
+CR_COMPONENT(LevelScript) {
+  r.Method("IncreaseCoin", &LevelScript::IncreaseCoin);
+  r.Method("StartLevelEndSequence", &LevelScript::StartLevelEndSequence);
+  r.Method("SetCameraToPunch", &LevelScript::SetCameraToPunch);
+}
 
 }  // namespace cr

@@ -10,6 +10,7 @@
 #include "platform/base/Math.h"
 #include "platform/data/Template.h"
 #include "platform/scene/Component.h"
+#include "platform/time/Routine.h"
 
 namespace cr {
 
@@ -51,8 +52,18 @@ class LevelScript : public Component {
   void IncreaseCoin();
   int GetCoinCount() const { return thisLevelCoin; }
   PlayerMovement* GetCurrentPlayer() const;
-  // Switches the camera to one of the punch views. (Filled in by the level end work.)
+
+  // The level end after the punch, one step per frame: lights the end markers the robot passes
+  // (at most one per step) and wins once the robot's push is over and it has slowed down.
+  Routine LevelEndRoutine();
+  // Starts LevelEndRoutine on this root, so it ends with the level.
+  void StartLevelEndSequence();
+  // The largest world z among the robot's transformsToCheckAtLevelEnd, starting from -1.
+  float GetFurthestRobotPos() const;
+  // Sends the camera rig to the robot's rig point 1 or 2; any other id does nothing.
   void SetCameraToPunch(int rigID);
+  // The robot's rig point for a punch view id (1 or 2), or null for any other id.
+  Transform* PunchRigPoint(int rigID) const;
 
   // The scale that one size record gives for player size s, climb limit c and maximum size g,
   // before any parent is divided out.

@@ -1,0 +1,7 @@
+#include "finale/DoLaser.h"
+
+namespace cr {
+
+CR_STATE_BEHAVIOUR(DoLaser);
+
+}  // namespace cr
