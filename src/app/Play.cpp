@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "app/DebugLines.h"
 #include "app/FingerInput.h"
 #include "app/FrameLimiter.h"
@@ -20,10 +22,12 @@
 #include "platform/kinds/Input.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/DebugOverlay.h"
+#include "platform/render/PixelImage.h"
 #include "platform/render/RenderSurface.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
 
 namespace cr::app {
 namespace {
@@ -86,7 +90,8 @@ int RunPlay(const SimOptions& options) {
   Engine engine(scene);
   FrameLimiter limiter;
   FingerIds fingers;
-  bool background = false, running = true, mouseDown = false;
+  bool background = false, running = true, mouseDown = false, saveShot = false;
+  const std::filesystem::path shotDir = options.dataDir.empty() ? Settings::DefaultDataDir() : std::filesystem::path(options.dataDir);
   auto toBackground = [&](bool paused) {
     if (paused == background) return;
     background = paused;
@@ -118,6 +123,7 @@ int RunPlay(const SimOptions& options) {
         case SDL_KEYDOWN:
           if (e.key.keysym.sym == SDLK_ESCAPE) running = false;
           if (e.key.keysym.sym == SDLK_F1 && !e.key.repeat) overlay.SetVisible(!overlay.visible());
+          if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat) saveShot = true;
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) toBackground(true);
@@ -171,6 +177,15 @@ int RunPlay(const SimOptions& options) {
     info.lines.clear();
     if (overlay.visible()) AddGameDebugLines(scene, options.seed, info.lines);
     overlay.Draw(info);
+    if (saveShot) {
+      // F12: what the window shows, as a PNG in the data folder.
+      saveShot = false;
+      std::string file = (shotDir / fmt::format("screenshot-{}.png", Time::frameCount)).string();
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      if (render::PixelImage::ReadFramebuffer(dw, dh).SavePng(file)) std::printf("cityrunner: screenshot %s\n", file.c_str());
+      else std::fprintf(stderr, "cityrunner: the screenshot cannot be written to %s\n", file.c_str());
+      std::fflush(stdout);
+    }
     surface->Present();
     limiter.Wait();
   }

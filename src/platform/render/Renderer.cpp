@@ -72,8 +72,8 @@ FrameStats Renderer::Render(const Scene& scene, int width, int height) {
   glDepthMask(GL_TRUE);
   glClearColor(frame.skyColor.r, frame.skyColor.g, frame.skyColor.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  scene_->DrawSky(frame);
   scene_->DrawOpaque(frame);
+  scene_->DrawSky(frame);
   particles_->Draw(scene, frame);
   scene_->DrawTransparent(frame);
   int effectCalls = 0;

@@ -3,7 +3,7 @@
 //   1. the frame context: the main camera's view, the sun, fog and sky (RenderSettings);
 //   2. effects adjust the view (a shake);
 //   3. batches: every MeshRenderer gathered by mesh × material, instances uploaded once;
-//   4. the sun's shadow map;  5. sky;  6. opaque batches;  7. particles;  8. transparent batches;
+//   4. the sun's shadow map;  5. opaque batches;  6. sky behind them;  7. particles;  8. transparent batches;
 //   9. effects draw into the world (outline, laser);  10. the HUD.
 // The debug overlay, when shown, is drawn by its owner after this.
 

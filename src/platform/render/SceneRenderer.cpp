@@ -34,7 +34,10 @@ void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 w = model * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  // The inverse transpose of rotation × scale is rotation × (1 / scale): divide by the squared
+  // column lengths instead of inverting a matrix per vertex (exact without shear).
+  vec3 s2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
+  vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-12)));
   vLight = uLightViewProj * w;
   vTint = aTint;
   gl_Position = uViewProj * w;
@@ -63,7 +66,7 @@ float Shadow(vec3 n) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float bias = 0.0008 + 0.0015 * (1.0 - max(dot(n, uToLight), 0.0));
-  vec2 texel = vec2(1.0 / 2048.0);
+  vec2 texel = vec2(1.0 / 1024.0);
   float s = 0.0;
   s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
   s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
@@ -153,6 +156,25 @@ const Material& DefaultMaterial() {
   return m;
 }
 
+// The six planes of a view-projection volume; a sphere is outside when beyond any of them.
+struct Frustum {
+  glm::vec4 planes[6];
+  explicit Frustum(const glm::mat4& m) {
+    for (int i = 0; i < 3; ++i) {
+      for (int k = 0; k < 4; ++k) {
+        planes[2 * i][k] = m[k][3] + m[k][i];
+        planes[2 * i + 1][k] = m[k][3] - m[k][i];
+      }
+    }
+    for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+  }
+  bool Sees(const glm::vec3& c, float r) const {
+    for (const glm::vec4& p : planes)
+      if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
 }  // namespace
 
 SceneRenderer::SceneRenderer()
@@ -189,7 +211,11 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::Collect(const Scene& scene, const FrameContext& frame) {
-  for (size_t i = 0; i < usedBatches_; ++i) batches_[i].instances.clear();
+  for (size_t i = 0; i < usedBatches_; ++i) {
+    batches_[i].instances.clear();
+    batches_[i].casters.clear();
+  }
+  const Frustum view(frame.viewProjection), shadow(frame.lightViewProjection);
   usedBatches_ = 0;
   index_.clear();
   drawnObjects_ = 0;
@@ -201,8 +227,17 @@ void SceneRenderer::Collect(const Scene& scene, const FrameContext& frame) {
     for (const MeshRenderer* r : renderers) {
       if (!r->enabled()) continue;
       const glm::mat4& world = go->transform()->localToWorldMatrix();
-      ++drawnObjects_;
+      bool seen = false;
       for (const MeshPart& part : meshes_->PartsOf(*r)) {
+        glm::mat4 m = world * part.local;
+        // Every mesh fits its unit box: the sphere around the scaled box holds it.
+        glm::vec3 centre(m[3]);
+        float radius = 0.5f * std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) + glm::dot(glm::vec3(m[1]), glm::vec3(m[1])) +
+                                        glm::dot(glm::vec3(m[2]), glm::vec3(m[2])));
+        bool inView = view.Sees(centre, radius);
+        bool casts = shadow.Sees(centre, radius);
+        if (!inView && !casts) continue;
+        seen = seen || inView;
         const Material* mat = r->materials.empty()
                                   ? &DefaultMaterial()
                                   : r->materials[std::min(static_cast<size_t>(part.materialSlot), r->materials.size() - 1)].get();
@@ -218,19 +253,25 @@ void SceneRenderer::Collect(const Scene& scene, const FrameContext& frame) {
           b.distance = 1e30f;
         }
         Batch& b = batches_[it->second];
-        glm::mat4 m = world * part.local;
         const float* f = glm::value_ptr(m);
-        b.instances.insert(b.instances.end(), f, f + 16);
-        b.instances.insert(b.instances.end(), {part.tint.r, part.tint.g, part.tint.b, part.tint.a});
-        if (b.transparent) b.distance = std::min(b.distance, glm::length(glm::vec3(m[3]) - frame.cameraPosition));
+        for (std::vector<float>* list : {inView ? &b.instances : nullptr, casts ? &b.casters : nullptr}) {
+          if (!list) continue;
+          list->insert(list->end(), f, f + 16);
+          list->insert(list->end(), {part.tint.r, part.tint.g, part.tint.b, part.tint.a});
+        }
+        if (b.transparent && inView) b.distance = std::min(b.distance, glm::length(centre - frame.cameraPosition));
       }
+      if (seen) ++drawnObjects_;
     }
   }
   batches_.resize(std::max(batches_.size(), usedBatches_));
   upload_.clear();
   for (size_t i = 0; i < usedBatches_; ++i) {
-    batches_[i].offset = upload_.size() * sizeof(float);
-    upload_.insert(upload_.end(), batches_[i].instances.begin(), batches_[i].instances.end());
+    Batch& b = batches_[i];
+    b.offset = upload_.size() * sizeof(float);
+    upload_.insert(upload_.end(), b.instances.begin(), b.instances.end());
+    b.casterOffset = upload_.size() * sizeof(float);
+    upload_.insert(upload_.end(), b.casters.begin(), b.casters.end());
   }
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   size_t bytes = upload_.size() * sizeof(float);
@@ -274,17 +315,19 @@ void SceneRenderer::DrawShadowMap(const FrameContext& frame) {
   SetMat(depth_, "uLightViewProj", frame.lightViewProjection);
   for (size_t i = 0; i < usedBatches_; ++i) {
     const Batch& b = batches_[i];
-    if (b.transparent || b.instances.empty()) continue;
-    meshes_->BindInstances(b.mesh, b.offset);
+    if (b.transparent || b.casters.empty()) continue;
+    meshes_->BindInstances(b.mesh, b.casterOffset);
     glDrawElementsInstanced(GL_TRIANGLES, meshes_->mesh(b.mesh).indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(b.instances.size() / MeshLibrary::kInstanceFloats));
+                            static_cast<GLsizei>(b.casters.size() / MeshLibrary::kInstanceFloats));
     ++shadowDrawCalls_;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void SceneRenderer::DrawSky(const FrameContext& frame) {
-  glDisable(GL_DEPTH_TEST);
+  // At the far plane, tested against the scene's depth: only the background is shaded.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   sky_.Use();
   SetMat(sky_, "uInvViewProj", glm::inverse(frame.viewProjection));

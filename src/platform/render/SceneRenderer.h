@@ -1,7 +1,8 @@
 #pragma once
 // The lit 3D pass: gathers every active, enabled MeshRenderer of the scene into batches of one
 // mesh and one material, each drawn with one instanced call; material colours are read every
-// frame. Draws the sky behind, a shadow map from the sun, then opaque batches, then transparent
+// frame. Instances outside the camera's view (or the sun's shadow volume, for the shadow pass)
+// are left out: llvmpipe shades vertices on one thread. Draws the sky behind, a shadow map from the sun, then opaque batches, then transparent
 // ones (a material colour with alpha below 1) farthest first.
 
 #include <glm/mat4x4.hpp>
@@ -43,7 +44,7 @@ class SceneRenderer {
   int batchCount() const { return static_cast<int>(batches_.size()); }
   void ResetCounts() { drawCalls_ = shadowDrawCalls_ = 0; }
 
-  static constexpr int kShadowMapSize = 2048;
+  static constexpr int kShadowMapSize = 1024;
 
  private:
   struct Batch {
@@ -52,8 +53,9 @@ class SceneRenderer {
     glm::vec4 color{1.0f};
     bool transparent = false;
     float distance = 0.0f;  // nearest instance, for sorting transparent batches
-    std::vector<float> instances;
-    size_t offset = 0;  // bytes into the instance buffer
+    std::vector<float> instances;  // seen by the camera
+    std::vector<float> casters;    // inside the shadow volume
+    size_t offset = 0, casterOffset = 0;  // bytes into the instance buffer
   };
   struct KeyHash {
     size_t operator()(const std::pair<int, const Material*>& k) const {
