@@ -17,6 +17,9 @@ class RenderFixture : public SceneFixture {
  protected:
   static constexpr int kWidth = 540, kHeight = 960;
 
+  RenderFixture() = default;
+  explicit RenderFixture(Project project) : SceneFixture(std::move(project)) {}
+
   static void SetUpTestSuite() {
     surface_ = render::RenderSurface::Open(render::RenderSurface::Kind::Offscreen, "test", kWidth, kHeight);
     renderer_ = std::make_unique<render::Renderer>();
