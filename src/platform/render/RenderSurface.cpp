@@ -3,14 +3,26 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace cr::render {
 
 std::unique_ptr<RenderSurface> RenderSurface::Open(Kind kind, const std::string& title, int width, int height) {
   if (kind == Kind::Offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // On X without Wayland, probing Wayland only prints noise.
+  if (kind == Kind::Window && std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("the video system cannot start: ") + SDL_GetError());
+  if (kind == Kind::Window) {
+    // Without a display SDL falls back to drawing nowhere: that is no window.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy" || driver.empty()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw std::runtime_error("no display to open a window on");
+    }
+  }
   std::unique_ptr<RenderSurface> s(new RenderSurface());
   s->kind_ = kind;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
