@@ -100,6 +100,7 @@ int RunPlay(const SimOptions& options) {
       Input::ReleaseAll();
       mouseDown = false;
     }
+    Log::Info("{}", paused ? "the game goes to the background" : "the game is back");
     scene.SendApplicationPause(paused);
   };
 
