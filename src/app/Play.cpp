@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -12,7 +13,6 @@
 
 #include "app/DebugLines.h"
 #include "app/FingerInput.h"
-#include "app/FrameLimiter.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/data/Project.h"
@@ -22,6 +22,7 @@
 #include "platform/kinds/Input.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/DebugOverlay.h"
+#include "platform/render/FrameLimiter.h"
 #include "platform/render/PixelImage.h"
 #include "platform/render/RenderSurface.h"
 #include "platform/render/Renderer.h"
@@ -38,12 +39,9 @@ class FingerIds {
   int Of(SDL_FingerID id) {
     auto it = ids_.find(id);
     if (it != ids_.end()) return it->second;
+    // The smallest number no finger down holds.
     int n = 1;
-    for (bool taken = true; taken; ++n) {
-      taken = false;
-      for (auto& [k, v] : ids_) taken = taken || v == n;
-      if (!taken) break;
-    }
+    while (std::any_of(ids_.begin(), ids_.end(), [n](const auto& kv) { return kv.second == n; })) ++n;
     ids_.emplace(id, n);
     return n;
   }
@@ -88,7 +86,7 @@ int RunPlay(const SimOptions& options) {
   }
   render::DebugOverlay overlay(*surface);
   Engine engine(scene);
-  FrameLimiter limiter;
+  render::FrameLimiter limiter;
   FingerIds fingers;
   bool background = false, running = true, mouseDown = false, saveShot = false;
   const std::filesystem::path shotDir = options.dataDir.empty() ? Settings::DefaultDataDir() : std::filesystem::path(options.dataDir);

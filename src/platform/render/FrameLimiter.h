@@ -6,15 +6,13 @@
 #include <chrono>
 
 namespace cr::render {
-class RenderSurface;
-}
 
-namespace cr::app {
+class RenderSurface;
 
 class FrameLimiter {
  public:
   // Sets the swap interval when the request changed; call before presenting.
-  void Apply(render::RenderSurface& surface);
+  void Apply(RenderSurface& surface);
   // Sleeps until the frame's time is up; call after presenting.
   void Wait();
   // The frame rate being held now, 0 for none.
@@ -27,4 +25,4 @@ class FrameLimiter {
   std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
 };
 
-}  // namespace cr::app
+}  // namespace cr::render

@@ -1,13 +1,13 @@
-#include "app/FrameLimiter.h"
+#include "platform/render/FrameLimiter.h"
 
 #include <thread>
 
 #include "platform/render/RenderSurface.h"
 #include "platform/time/Time.h"
 
-namespace cr::app {
+namespace cr::render {
 
-void FrameLimiter::Apply(render::RenderSurface& surface) {
+void FrameLimiter::Apply(RenderSurface& surface) {
   int vsync = Application::vSyncCount > 0 ? 1 : 0;
   if (vsync != appliedVSync_) {
     swapHonoured_ = surface.SetSwapInterval(vsync);
@@ -35,4 +35,4 @@ void FrameLimiter::Wait() {
   std::this_thread::sleep_until(next_);
 }
 
-}  // namespace cr::app
+}  // namespace cr::render
