@@ -27,13 +27,15 @@ namespace {
 
 constexpr int kWidth = 540, kHeight = 960;
 
-void BuildCity(Scene& scene, int boxes, int materials) {
+void BuildCity(Scene& scene, int boxes, int materials, bool shadows) {
   GameObject* cam = scene.CreateObject("Main Camera");
   cam->SetTag("MainCamera");
   cam->transform()->SetPosition({0, 9, -9});
   cam->transform()->SetEulerAngles({28, 0, 0});
   cam->AddComponent<Camera>();
-  scene.CreateObject("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({52, -35, 0});
+  Light* sun = scene.CreateObject("Sun")->AddComponent<Light>();
+  sun->transform()->SetEulerAngles({52, -35, 0});
+  sun->shadowStrength = shadows ? 0.5f : 0.0f;
   std::vector<std::shared_ptr<Material>> mats;
   for (int m = 0; m < materials; ++m) {
     mats.push_back(std::make_shared<Material>(fmt::format("M{}", m)));
@@ -59,7 +61,7 @@ void BM_RenderFrame(benchmark::State& state) {
     render::Renderer renderer;
     render::OffscreenTarget target(kWidth, kHeight, static_cast<int>(state.range(1)));
     Scene scene{Project{}};
-    BuildCity(scene, static_cast<int>(state.range(0)), 8);
+    BuildCity(scene, static_cast<int>(state.range(0)), 8, state.range(2) != 0);
     // The first frame builds shaders' code and buffers: keep it out of the figures.
     target.Bind();
     renderer.Render(scene, kWidth, kHeight);
@@ -79,8 +81,14 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["cpuIssueMs"] = cpu / static_cast<double>(state.iterations());
   }
 }
-// Boxes, MSAA samples (0: like the window; 4: like a screenshot).
-BENCHMARK(BM_RenderFrame)->Args({5000, 0})->Args({5000, 4})->Args({500, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Boxes, MSAA samples (0: like the window; 4: like a screenshot), shadows on or off.
+BENCHMARK(BM_RenderFrame)
+    ->Args({5000, 0, 1})
+    ->Args({5000, 4, 1})
+    ->Args({5000, 0, 0})
+    ->Args({500, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace cr::bench

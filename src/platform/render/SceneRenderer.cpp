@@ -66,13 +66,8 @@ float Shadow(vec3 n) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float bias = 0.0008 + 0.0015 * (1.0 - max(dot(n, uToLight), 0.0));
-  vec2 texel = vec2(1.0 / 1024.0);
-  float s = 0.0;
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
-  return s * 0.25;
+  // One lookup: linear filtering of a comparison texture is a 2 x 2 filtered test already.
+  return texture(uShadowMap, vec3(p.xy, p.z - bias));
 }
 
 void main() {
@@ -87,7 +82,8 @@ void main() {
   vec3 ambient = mix(uAmbient * vec3(0.62, 0.6, 0.6), uAmbient * mix(vec3(1.0), uSky * 1.4, 0.25), hemi);
   vec3 color = base * (ambient + uLightColor * direct * shadow * 0.62);
   vec3 toEye = normalize(uCameraPos - vWorld);
-  float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0);
+  float edge = 1.0 - max(dot(n, toEye), 0.0);
+  float rim = edge * edge * edge;
   color += rim * 0.12 * mix(base, vec3(1.0), 0.5);
   float fog = uFogOn * clamp((length(vWorld - uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
   outColor = vec4(mix(color, uFogColor, fog), uColor.a * vTint.a);
@@ -266,10 +262,23 @@ void SceneRenderer::Collect(const Scene& scene, const FrameContext& frame) {
   }
   batches_.resize(std::max(batches_.size(), usedBatches_));
   upload_.clear();
+  const glm::vec3 eye = frame.cameraPosition;
   for (size_t i = 0; i < usedBatches_; ++i) {
     Batch& b = batches_[i];
     b.offset = upload_.size() * sizeof(float);
-    upload_.insert(upload_.end(), b.instances.begin(), b.instances.end());
+    // Opaque instances nearest first: the depth test then rejects hidden pixels before shading.
+    const size_t n = b.instances.size() / MeshLibrary::kInstanceFloats;
+    order_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      const float* m = &b.instances[k * MeshLibrary::kInstanceFloats];
+      glm::vec3 d = glm::vec3(m[12], m[13], m[14]) - eye;
+      order_[k] = {glm::dot(d, d), static_cast<uint32_t>(k)};
+    }
+    if (!b.transparent) std::sort(order_.begin(), order_.end());
+    for (const auto& [dist, k] : order_) {
+      const float* m = &b.instances[k * MeshLibrary::kInstanceFloats];
+      upload_.insert(upload_.end(), m, m + MeshLibrary::kInstanceFloats);
+    }
     b.casterOffset = upload_.size() * sizeof(float);
     upload_.insert(upload_.end(), b.casters.begin(), b.casters.end());
   }

@@ -73,6 +73,7 @@ class SceneRenderer {
   size_t usedBatches_ = 0;
   std::unordered_map<std::pair<int, const Material*>, size_t, KeyHash> index_;
   std::vector<float> upload_;
+  std::vector<std::pair<float, uint32_t>> order_;  // squared distance, instance
   size_t bufferCapacity_ = 0;
   int drawCalls_ = 0, shadowDrawCalls_ = 0, drawnObjects_ = 0;
 };
