@@ -14,11 +14,16 @@ struct SimOptions {
   std::string dataDir;             // empty: the default data folder
   std::optional<uint64_t> seed;    // none: an unseeded run
   int64_t frames = 600;
+  // Window and screenshot size (`--size WxH`), portrait by default.
+  int width = 540, height = 960;
+  // `--screenshot FILE --at FRAME|end`: the frame drawn offscreen; screenshotAt -1 is the end.
+  std::string screenshot;
+  int64_t screenshotAt = -1;
 };
 
 struct CommandLine {
-  std::string command;  // "sim" or "help"
-  SimOptions sim;
+  std::string command;  // "sim", "play" or "help"
+  SimOptions sim;       // play uses assets, data dir, seed and size
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

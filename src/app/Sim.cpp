@@ -14,6 +14,8 @@
 #include "platform/time/Time.h"
 #include "platform/data/SceneLoader.h"
 
+#include "app/Screenshot.h"
+
 namespace cr::app {
 
 namespace {
@@ -74,10 +76,13 @@ int RunSim(const SimOptions& options) {
 
   Engine engine(scene);
   int64_t fixedSteps = 0;
+  bool shotFailed = false;
   for (int64_t i = 0; i < options.frames; ++i) {
     engine.Tick(kFrame);
     fixedSteps += engine.fixedStepsLastFrame();
+    if (!options.screenshot.empty() && options.screenshotAt == i + 1) shotFailed = !TakeScreenshot(scene, options);
   }
+  if (!options.screenshot.empty() && options.screenshotAt < 0) shotFailed = !TakeScreenshot(scene, options);
 
   nlohmann::ordered_json summary;
   summary["frames"] = Time::frameCount;
@@ -87,7 +92,7 @@ int RunSim(const SimOptions& options) {
   summary["digest"] = fmt::format("{:016x}", Digest(scene));
   summary["seed"] = options.seed ? nlohmann::ordered_json(*options.seed) : nlohmann::ordered_json(nullptr);
   std::printf("%s\n", summary.dump().c_str());
-  return 0;
+  return shotFailed ? 1 : 0;
 }
 
 }  // namespace cr::app

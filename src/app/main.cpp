@@ -1,5 +1,6 @@
 // cityrunner: the game's command line. `sim` runs the game headless at a fixed 1/60 s frame and
-// prints a one-line JSON summary; bad arguments or files exit with code 2.
+// prints a one-line JSON summary; `play` opens the game's window; bad arguments or files exit
+// with code 2.
 
 #include <cstdio>
 #include <exception>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/Play.h"
 #include "app/Sim.h"
 
 int main(int argc, char** argv) {
@@ -22,5 +24,6 @@ int main(int argc, char** argv) {
     std::fputs(cr::app::Usage(), stdout);
     return 0;
   }
+  if (cl.command == "play") return cr::app::RunPlay(cl.sim);
   return cr::app::RunSim(cl.sim);
 }

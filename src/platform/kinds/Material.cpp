@@ -22,7 +22,8 @@ Library& L() {
 }
 
 void EnsureLoaded() {
-  if (!L().loaded) MaterialLibrary::Load(Assets::root() / "materials.json");
+  // Relative to the assets root, as Load reads it (not root / root / ... for a relative root).
+  if (!L().loaded) MaterialLibrary::Load("materials.json");
 }
 
 Color ParseColor(const Json& v, const std::string& where) {

@@ -1,0 +1,96 @@
+// Screenshots of scenes loaded from scene data, checked against the scene: the street, the player
+// and the HUD's level label are where the camera must show them.
+
+#include <cstdlib>
+#include <string>
+
+#include "RenderFixture.h"
+#include "ScreenChecks.h"
+#include "platform/data/Assets.h"
+#include "platform/data/Project.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/kinds/Material.h"
+#include "platform/kinds/Ui.h"
+
+namespace cr::test {
+namespace {
+
+class ScreenshotOfScenesTest : public RenderFixture {
+ protected:
+  ScreenshotOfScenesTest() : RenderFixture(Project{}), oldRoot_(Assets::root()) {}
+  ~ScreenshotOfScenesTest() override {
+    Assets::SetRoot(oldRoot_);
+    MaterialLibrary::Clear();
+  }
+
+  // Loads the assets folder's scene into a fresh scene, plays `frames` frames, takes the shot.
+  void LoadAndPlay(const std::string& folder, int frames) {
+    MaterialLibrary::Clear();
+    scene_.reset();
+    scene_ = std::make_unique<Scene>(LoadProject(std::string(CR_SOURCE_DIR) + "/" + folder));
+    ASSERT_TRUE(LoadScene("scene.json"));
+    Engine engine(*scene_);
+    engine.RunFrames(frames);
+  }
+
+  void ExpectStreetPlayerAndLevelLabel(const char* shotName) {
+    render::PixelImage img = Draw();
+    if (const char* out = std::getenv("CR_RENDER_TEST_OUT")) img.SavePng(std::string(out) + "/" + shotName + ".png");
+    render::FrameContext f = Frame();
+    EXPECT_GT(img.LumaVariance(), 0.002) << "the picture is blank";
+
+    // The player: the centre of its first renderer, in its material's colour.
+    GameObject* player = nullptr;
+    for (GameObject* go : scene().objects())
+      if (go && go->activeInHierarchy() && go->CompareTag("Player")) player = go;
+    ASSERT_NE(player, nullptr) << "no object tagged Player";
+    auto* body = player->GetComponentInChildren<MeshRenderer>();
+    ASSERT_TRUE(body && body->sharedMaterial());
+    Vec3 p = body->transform()->position();
+    EXPECT_TRUE(ShowsColourAt(img, f, p, body->sharedMaterial()->color())) << "the player";
+
+    // The street: the ground under the player, a little ahead and to its right, in its colour.
+    const MeshRenderer* street = nullptr;
+    const int ground = scene().project().NameToLayer("Ground");
+    for (GameObject* go : scene().objects())
+      if (go && go->activeInHierarchy() && go->layer() == ground)
+        if (auto* r = go->GetComponent<MeshRenderer>(); r && r->sharedMaterial()) {
+          Vec3 c = go->transform()->position(), half = Vec3::Scale(go->transform()->lossyScale(), r->size) * 0.5f;
+          if (std::fabs(p.x - c.x) < half.x && std::fabs(p.z - c.z) < half.z) street = r;
+        }
+    ASSERT_NE(street, nullptr) << "no ground renderer under the player";
+    Vec3 c = street->transform()->position();
+    float top = c.y + street->transform()->lossyScale().y * street->size.y * 0.5f;
+    EXPECT_TRUE(ShowsColourAt(img, f, {p.x + 1.2f, top, p.z + 5.0f}, street->sharedMaterial()->color(), 0.08f))
+        << "the street";
+
+    // The level label: its colour inside its rectangle, none beside it.
+    TextLabel* level = nullptr;
+    for (GameObject* go : scene().objects())
+      if (go && go->activeInHierarchy())
+        if (auto* t = go->GetComponent<TextLabel>(); t && t->enabled() && t->text.rfind("LEVEL ", 0) == 0) level = t;
+    ASSERT_NE(level, nullptr) << "no label showing LEVEL n";
+    level->SetEnabled(false);
+    render::PixelImage without = Draw();
+    level->SetEnabled(true);
+    LabelPixels text = LabelFootprint(img, without, *level);
+    EXPECT_GT(text.inside, 200) << "the level label";
+    EXPECT_EQ(text.outside, 0) << "the level label's colour outside its rectangle";
+  }
+
+  std::filesystem::path oldRoot_;
+};
+
+TEST_F(ScreenshotOfScenesTest, TheDemoStreet) {
+  LoadAndPlay("tests/render/assets", 30);
+  ExpectStreetPlayerAndLevelLabel("demo_street");
+}
+
+// Level 1 of the game in play; enabled once the game's scene, levels and UI are in.
+TEST_F(ScreenshotOfScenesTest, DISABLED_LevelOneInPlay) {
+  LoadAndPlay("assets", 120);
+  ExpectStreetPlayerAndLevelLabel("level1");
+}
+
+}  // namespace
+}  // namespace cr::test
