@@ -17,6 +17,7 @@
 #include "platform/kinds/Light.h"
 #include "platform/kinds/Material.h"
 #include "platform/kinds/Ui.h"
+#include "platform/kinds/Input.h"
 #include "platform/render/OffscreenTarget.h"
 #include "platform/render/RenderSurface.h"
 #include "platform/render/Renderer.h"
@@ -50,7 +51,8 @@ void BuildCity(Scene& scene, int boxes, int materials, bool shadows) {
     r->SetSharedMaterial(mats[static_cast<size_t>(i % materials)]);
   }
   auto* label = scene.CreateObject("Level")->AddComponent<TextLabel>();
-  label->rect = {0.2f, 0.88f, 0.6f, 0.06f};
+  label->anchor = {0.5f, 0.91f};
+  label->size = {648.0f, 115.2f};
   label->text = "LEVEL 1";
   label->fontSize = 96;
 }
@@ -60,6 +62,8 @@ void BM_RenderFrame(benchmark::State& state) {
   {
     render::Renderer renderer;
     render::OffscreenTarget target(kWidth, kHeight, static_cast<int>(state.range(1)));
+    Screen::width = kWidth;
+    Screen::height = kHeight;
     Scene scene{Project{}};
     BuildCity(scene, static_cast<int>(state.range(0)), 8, state.range(2) != 0);
     // The first frame builds shaders' code and buffers: keep it out of the figures.

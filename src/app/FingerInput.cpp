@@ -1,19 +1,25 @@
 #include "app/FingerInput.h"
 
-#include "platform/kinds/Input.h"
-#include "platform/kinds/Ui.h"
-
 namespace cr::app {
 
-void FeedFinger(Scene& scene, int finger, FingerPhase phase, Vec2 gamePixel) {
-  Input::SetTouch(finger, gamePixel, phase != FingerPhase::Up);
-  if (phase == FingerPhase::Down) ScreenControl::ClickAt(scene, gamePixel);
+void FeedFinger(int finger, TouchPhase phase, Vec2 gamePixel) {
+  switch (phase) {
+    case TouchPhase::Down:
+      Input::Down(finger, gamePixel);
+      break;
+    case TouchPhase::Move:
+      Input::Move(finger, gamePixel);
+      break;
+    case TouchPhase::Up:
+      Input::Up(finger, gamePixel);
+      break;
+  }
 }
 
-Vec2 WindowToGamePixel(float x, float y, int windowWidth, int windowHeight, int drawableWidth, int drawableHeight) {
-  float sx = windowWidth > 0 ? static_cast<float>(drawableWidth) / static_cast<float>(windowWidth) : 1.0f;
-  float sy = windowHeight > 0 ? static_cast<float>(drawableHeight) / static_cast<float>(windowHeight) : 1.0f;
-  return {x * sx, static_cast<float>(drawableHeight) - y * sy};
+Vec2 WindowToGamePixel(float x, float y, int windowWidth, int windowHeight) {
+  float sx = windowWidth > 0 ? static_cast<float>(Screen::width) / static_cast<float>(windowWidth) : 1.0f;
+  float sy = windowHeight > 0 ? static_cast<float>(Screen::height) / static_cast<float>(windowHeight) : 1.0f;
+  return Input::FromWindow(x * sx, y * sy);
 }
 
 }  // namespace cr::app

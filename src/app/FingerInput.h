@@ -1,23 +1,19 @@
 #pragma once
 // The one place where the window's mouse and touches reach the game: a finger going down, moving
-// and lifting, in the game's screen pixels (x from the left, y from the bottom of the drawable).
+// and lifting, queued for the engine's next frame in the game's screen pixels (x from the left, y
+// from the bottom of the drawable). Presses reach screen controls in the engine's input stage.
 
 #include "platform/base/Math.h"
-
-namespace cr {
-class Scene;
-}
+#include "platform/kinds/Input.h"
 
 namespace cr::app {
 
-enum class FingerPhase { Down, Move, Up };
+// Queues one finger event on Input's touch queue.
+void FeedFinger(int finger, TouchPhase phase, Vec2 gamePixel);
 
-// Feeds one finger event to the engine's input; a finger going down also taps the screen control
-// under it.
-void FeedFinger(Scene& scene, int finger, FingerPhase phase, Vec2 gamePixel);
-
-// A window position (window units, y from the top) in game pixels of a drawable of another size
-// (high-DPI screens have more pixels than window units).
-Vec2 WindowToGamePixel(float x, float y, int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
+// A window position (window units, y from the top) in game pixels: scaled to the drawable's pixels
+// (high-DPI screens have more pixels than window units), then counted from the bottom. Screen must
+// hold the drawable's size.
+Vec2 WindowToGamePixel(float x, float y, int windowWidth, int windowHeight);
 
 }  // namespace cr::app

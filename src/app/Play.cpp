@@ -109,7 +109,10 @@ int RunPlay(const SimOptions& options) {
     int ww = 0, wh = 0, dw = 0, dh = 0;
     surface->WindowSize(ww, wh);
     surface->DrawableSize(dw, dh);
-    auto pixel = [&](float x, float y) { return WindowToGamePixel(x, y, ww, wh, dw, dh); };
+    // The game's screen is the drawable; events below are placed on it.
+    Screen::width = dw;
+    Screen::height = dh;
+    auto pixel = [&](float x, float y) { return WindowToGamePixel(x, y, ww, wh); };
     SDL_Event e;
     // In the background nothing runs: wait for the window to come back.
     bool got = background ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
@@ -133,24 +136,24 @@ int RunPlay(const SimOptions& options) {
           // Touches arrive as fingers below; SDL's copies of them as mouse clicks are skipped.
           if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID || background) break;
           mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
-          FeedFinger(scene, 0, mouseDown ? FingerPhase::Down : FingerPhase::Up,
+          FeedFinger(0, mouseDown ? TouchPhase::Down : TouchPhase::Up,
                      pixel(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
           break;
         case SDL_MOUSEMOTION:
           if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
-            FeedFinger(scene, 0, FingerPhase::Move, pixel(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            FeedFinger(0, TouchPhase::Move, pixel(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
           break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
           if (background) break;
-          Vec2 p{e.tfinger.x * static_cast<float>(dw), (1.0f - e.tfinger.y) * static_cast<float>(dh)};
+          Vec2 p = Input::FromWindow(e.tfinger.x * static_cast<float>(dw), e.tfinger.y * static_cast<float>(dh));
           int id = fingers.Of(e.tfinger.fingerId);
-          FingerPhase phase = e.type == SDL_FINGERDOWN ? FingerPhase::Down
-                              : e.type == SDL_FINGERUP ? FingerPhase::Up
-                                                       : FingerPhase::Move;
-          FeedFinger(scene, id, phase, p);
-          if (phase == FingerPhase::Up) fingers.Release(e.tfinger.fingerId);
+          TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Down
+                             : e.type == SDL_FINGERUP ? TouchPhase::Up
+                                                      : TouchPhase::Move;
+          FeedFinger(id, phase, p);
+          if (phase == TouchPhase::Up) fingers.Release(e.tfinger.fingerId);
           break;
         }
         default:
@@ -163,8 +166,6 @@ int RunPlay(const SimOptions& options) {
     last = now;
     if (background) continue;
 
-    Screen::width = dw;
-    Screen::height = dh;
     engine.Tick(dt);
 
     limiter.Apply(*surface);

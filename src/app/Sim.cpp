@@ -11,6 +11,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/data/SceneDataError.h"
 #include "platform/data/Settings.h"
+#include "platform/kinds/Input.h"
 #include "platform/time/Time.h"
 #include "platform/data/SceneLoader.h"
 
@@ -55,6 +56,9 @@ int RunSim(const SimOptions& options) {
     std::fprintf(stderr, "cityrunner: the data folder cannot be used; stored values stay in memory\n");
   }
   if (options.seed) Random::InitState(*options.seed);
+  // The headless screen has the run's size, so widgets, presses and screenshots agree.
+  Screen::width = options.width;
+  Screen::height = options.height;
 
   Scene scene(project);
   // Load errors are logged by the loader; the run cannot go on without its scene.

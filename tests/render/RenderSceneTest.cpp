@@ -40,7 +40,8 @@ class RenderSceneTest : public RenderFixture {
     player->AddComponent<MeshRenderer>()->SetSharedMaterial(playerMat);
 
     label = Create("LevelText")->AddComponent<TextLabel>();
-    label->rect = {0.25f, 0.86f, 0.5f, 0.08f};
+    label->anchor = {0.5f, 0.9f};  // the middle half of the screen's width, 0.86..0.94 of its height
+    label->size = {540.0f, 153.6f};
     label->text = "LEVEL 1";
     label->fontSize = 110;
     label->color = {1.0f, 0.85f, 0.1f, 1};
@@ -137,7 +138,9 @@ TEST_F(RenderSceneTest, DrawCallsFollowMeshAndMaterialPairsNotObjects) {
 
 TEST_F(RenderSceneTest, AnImageShowsItsFilledPartOnly) {
   auto* bar = Create("Bar")->AddComponent<Image>();
-  bar->rect = {0.1f, 0.05f, 0.8f, 0.04f};
+  bar->anchor = {0.1f, 0.05f};  // from 0.1 to 0.9 of the width, 0.05..0.09 of the height
+  bar->pivot = {0.0f, 0.0f};
+  bar->size = {864.0f, 76.8f};
   bar->color = {0.1f, 0.9f, 0.2f, 1};
   bar->SetFillAmount(0.5f);
   render::PixelImage img = DrawAndKeep("image_fill");

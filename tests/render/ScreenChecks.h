@@ -10,8 +10,8 @@
 
 #include "platform/kinds/Material.h"
 #include "platform/kinds/Ui.h"
+#include "platform/kinds/UiLayout.h"
 #include "platform/render/FrameContext.h"
-#include "platform/render/HudRenderer.h"
 #include "platform/render/PixelImage.h"
 
 namespace cr::test {
@@ -50,10 +50,9 @@ struct LabelPixels {
 };
 inline LabelPixels LabelFootprint(const render::PixelImage& with, const render::PixelImage& without, const TextLabel& label,
                                   int margin = 6) {
-  ScreenRect r = render::HudRenderer::WidgetRect(label);
-  const float W = static_cast<float>(with.width()), H = static_cast<float>(with.height());
-  int x0 = static_cast<int>(r.x * W), x1 = static_cast<int>((r.x + r.w) * W);
-  int y0 = static_cast<int>(r.y * H), y1 = static_cast<int>((r.y + r.h) * H);
+  PixelRect r = UiLayout::ScreenRectOf(label);
+  int x0 = static_cast<int>(std::floor(r.x)), x1 = static_cast<int>(std::ceil(r.x + r.w));
+  int y0 = static_cast<int>(std::floor(r.y)), y1 = static_cast<int>(std::ceil(r.y + r.h));
   LabelPixels n;
   for (int y = 0; y < with.height(); ++y)
     for (int x = 0; x < with.width(); ++x) {

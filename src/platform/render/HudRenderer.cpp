@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/base/Log.h"
+#include "platform/kinds/Input.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
@@ -49,12 +50,13 @@ void main() {
 }
 )";
 constexpr int kFloatsPerVertex = 12;
-// A control larger than this share of the screen is an invisible tap area.
-constexpr float kTapAreaShare = 0.5f;
+// Corner radii and the button's drop shadow, in reference pixels.
+constexpr float kImageRadius = 10.0f, kControlRadius = 28.0f;
+const Vec2 kControlShadowOffset{3.0f, -8.0f};
 const Color kControlColor{1.0f, 0.6f, 0.12f, 0.95f};
 const Color kDisabledControlColor{0.55f, 0.55f, 0.58f, 0.85f};
 
-bool Empty(const ScreenRect& r) { return !(r.w > 0.0f && r.h > 0.0f); }
+bool Empty(const PixelRect& r) { return !(r.w > 0.0f && r.h > 0.0f); }
 }  // namespace
 
 HudRenderer::HudRenderer() : program_("hud", kVertex, kFragment) {
@@ -84,13 +86,6 @@ HudRenderer::~HudRenderer() {
   glDeleteBuffers(1, &buffer_);
 }
 
-ScreenRect HudRenderer::WidgetRect(const Widget& widget) {
-  if (!Empty(widget.rect)) return widget.rect;
-  for (Transform* t = widget.transform()->parent(); t; t = t->parent())
-    if (const Widget* w = t->gameObject()->GetComponent<Widget>(); w && !Empty(w->rect)) return w->rect;
-  return widget.rect;
-}
-
 void HudRenderer::Rect(float x0, float y0, float x1, float y1, Color c, float radius) {
   float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f, hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
   float shape = radius > 0.0f ? 2.0f : 0.0f;
@@ -101,10 +96,10 @@ void HudRenderer::Rect(float x0, float y0, float x1, float y1, Color c, float ra
   v(x0, y0), v(x1, y0), v(x1, y1), v(x0, y0), v(x1, y1), v(x0, y1);
 }
 
-void HudRenderer::Text(const TextLabel& label, const ScreenRect& r, int width, int height) {
-  if (!font_ || label.text.empty()) return;
-  const float W = static_cast<float>(width), H = static_cast<float>(height);
-  float px = TextPixels(label.fontSize, height);
+void HudRenderer::Text(const TextLabel& label, const PixelRect& r) {
+  if (!font_ || label.text.empty() || Empty(r)) return;
+  float px = UiLayout::PixelScaleOf(label) * label.fontSize;
+  if (!(px > 0.0f)) return;
   // Lines split at '\n', each centred; the block is centred in the rectangle and shrunk to fit.
   std::vector<std::string_view> lines;
   std::string_view rest = label.text;
@@ -112,17 +107,15 @@ void HudRenderer::Text(const TextLabel& label, const ScreenRect& r, int width, i
   lines.push_back(rest);
   float widest = 0.0f;
   for (auto l : lines) widest = std::max(widest, font_->Measure(l, px));
-  float boxW = Empty(r) ? W : r.w * W, boxH = Empty(r) ? H : r.h * H;
-  if (widest > boxW * 0.96f && widest > 0.0f) px *= boxW * 0.96f / widest;
+  if (widest > r.w * 0.96f && widest > 0.0f) px *= r.w * 0.96f / widest;
   float lineH = font_->lineHeight(px);
   float blockH = lineH * static_cast<float>(lines.size());
-  if (blockH > boxH && blockH > 0.0f && !Empty(r)) {
-    px *= boxH / blockH;
+  if (blockH > r.h && blockH > 0.0f) {
+    px *= r.h / blockH;
     lineH = font_->lineHeight(px);
     blockH = lineH * static_cast<float>(lines.size());
   }
-  float cx = Empty(r) ? W * 0.5f : (r.x + r.w * 0.5f) * W;
-  float cy = Empty(r) ? H * 0.5f : (r.y + r.h * 0.5f) * H;
+  const float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
   float top = cy + blockH * 0.5f;  // screen y grows upwards
   Color shadow{0.0f, 0.0f, 0.0f, 0.35f * label.color.a};
   float off = std::max(1.0f, px * 0.05f);
@@ -147,30 +140,27 @@ void HudRenderer::Text(const TextLabel& label, const ScreenRect& r, int width, i
   }
 }
 
-void HudRenderer::Draw(const Scene& scene, int width, int height) {
+void HudRenderer::Draw(const Scene& scene) {
   drawCalls_ = 0;
   verts_.clear();
-  const float W = static_cast<float>(width), H = static_cast<float>(height);
-  const float k = H / kReferenceHeight;
-  for (const GameObject* go : scene.objects()) {
-    if (!go || go->invalidated() || !go->activeInHierarchy() || go->destroyPending()) continue;
-    if (const Image* img = go->GetComponent<Image>(); img && img->enabled()) {
-      ScreenRect r = WidgetRect(*img);
-      if (!Empty(r) && img->fillAmount() > 0.0f) {
-        float x0 = r.x * W, y0 = r.y * H, x1 = (r.x + r.w * img->fillAmount()) * W, y1 = (r.y + r.h) * H;
-        Rect(x0, y0, x1, y1, img->color, 10.0f * k);
+  UiLayout::DrawOrder(scene, order_);
+  for (const Widget* w : order_) {
+    const PixelRect r = UiLayout::ScreenRectOf(*w);
+    const float k = UiLayout::PixelScaleOf(*w);
+    if (const auto* img = dynamic_cast<const Image*>(w)) {
+      if (!Empty(r) && img->fillAmount() > 0.0f)
+        Rect(r.x, r.y, r.x + r.w * img->fillAmount(), r.y + r.h, img->color, kImageRadius * k);
+    } else if (const auto* sc = dynamic_cast<const ScreenControl*>(w)) {
+      if (!Empty(r)) {
+        const float dx = kControlShadowOffset.x * k, dy = kControlShadowOffset.y * k;
+        Rect(r.x + dx, r.y + dy, r.x + r.w + dx, r.y + r.h + dy, Color{0, 0, 0, 0.22f}, kControlRadius * k);
+        Rect(r.x, r.y, r.x + r.w, r.y + r.h, sc->interactable ? kControlColor : kDisabledControlColor, kControlRadius * k);
       }
+    } else if (const auto* t = dynamic_cast<const TextLabel*>(w)) {
+      Text(*t, r);
     }
-    if (const ScreenControl* sc = go->GetComponent<ScreenControl>(); sc && sc->enabled()) {
-      ScreenRect r = WidgetRect(*sc);
-      if (!Empty(r) && r.w * r.h < kTapAreaShare) {
-        float x0 = r.x * W, y0 = r.y * H, x1 = (r.x + r.w) * W, y1 = (r.y + r.h) * H;
-        Rect(x0 + 3 * k, y0 - 8 * k, x1 + 3 * k, y1 - 8 * k, Color{0, 0, 0, 0.22f}, 28.0f * k);
-        Rect(x0, y0, x1, y1, sc->interactable ? kControlColor : kDisabledControlColor, 28.0f * k);
-      }
-    }
-    if (const TextLabel* t = go->GetComponent<TextLabel>(); t && t->enabled()) Text(*t, WidgetRect(*t), width, height);
   }
+  order_.clear();
   if (verts_.empty()) return;
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
   size_t bytes = verts_.size() * sizeof(float);
@@ -182,7 +172,8 @@ void HudRenderer::Draw(const Scene& scene, int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   program_.Use();
-  glUniform2f(program_.Uniform("uScreen"), W, H);
+  // Widgets are laid out on Screen's pixels; the viewport maps them onto the target.
+  glUniform2f(program_.Uniform("uScreen"), static_cast<float>(Screen::width), static_cast<float>(Screen::height));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, font_ ? font_->texture() : 0);
   glUniform1i(program_.Uniform("uAtlas"), 0);

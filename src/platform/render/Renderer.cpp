@@ -81,7 +81,7 @@ FrameStats Renderer::Render(const Scene& scene, int width, int height) {
     e->DrawWorld(scene, frame);
     effectCalls += e->drawCalls();
   }
-  hud_->Draw(scene, width, height);
+  hud_->Draw(scene);
 
   stats_ = FrameStats{};
   stats_.sceneDrawCalls = scene_->drawCalls() - 1;  // less the sky
