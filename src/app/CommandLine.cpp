@@ -31,12 +31,32 @@ void ParseSize(const std::string& text, int& width, int& height) {
   height = side(text.substr(x + 1));
 }
 
+CommandLine ParseLevels(const std::vector<std::string>& args) {
+  CommandLine cl;
+  cl.command = "levels";
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--check") {
+      cl.levels.check = true;
+    } else if (a == "--assets") {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + ": missing value");
+      cl.levels.assets = args[++i];
+    } else {
+      throw std::invalid_argument("unknown option \"" + a + "\"");
+    }
+  }
+  if (!cl.levels.check) throw std::invalid_argument("levels: --check is the only action");
+  return cl;
+}
+
 }  // namespace
 
 const char* Usage() {
-  return "usage: cityrunner sim --assets DIR [--data-dir DIR] [--seed N] [--frames N]\n"
+  return "usage: cityrunner sim --assets DIR [--data-dir DIR] [--seed N] [--frames N] [--background-at FRAME]\n"
          "                      [--screenshot FILE.png [--at FRAME|end]] [--size WxH]\n"
          "       cityrunner play [--assets DIR] [--data-dir DIR] [--seed N] [--size WxH]\n"
+         "       cityrunner levels --check [--assets DIR]\n"
+         "       cityrunner theme --sync FILE\n"
          "       cityrunner --help\n";
 }
 
@@ -47,6 +67,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     cl.command = "help";
     return cl;
   }
+  if (args[0] == "levels") return ParseLevels(args);
   if (args[0] != "sim" && args[0] != "play") throw std::invalid_argument("unknown command \"" + args[0] + "\"");
   cl.command = args[0];
   bool atGiven = false;
@@ -73,6 +94,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       const std::string& at = value();
       cl.sim.screenshotAt = at == "end" ? -1 : ParseNumber<int64_t>(a, at, 1);
       atGiven = true;
+    } else if (a == "--background-at" && cl.command == "sim") {
+      cl.sim.backgroundAt = ParseNumber<int64_t>(a, value(), 1);
     } else if (a == "--help" || a == "-h") {
       cl.command = "help";
     } else {

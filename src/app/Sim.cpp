@@ -11,9 +11,15 @@
 #include "platform/scene/Scene.h"
 #include "platform/data/SceneDataError.h"
 #include "platform/data/Settings.h"
-#include "platform/kinds/Input.h"
 #include "platform/time/Time.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/kinds/Input.h"
+#include "platform/kinds/Ui.h"
+#include "platform/kinds/UiLayout.h"
+#include "core/GameManager.h"
+#include "core/LevelManager.h"
+#include "core/LevelScript.h"
+#include "ui/UIManager.h"
 
 #include "app/Screenshot.h"
 
@@ -41,6 +47,33 @@ uint64_t Digest(const Scene& scene) {
     mix(&q, sizeof q);
   }
   return h;
+}
+
+bool Showing(const Ref<GameObject>& screen) { return screen && screen->activeInHierarchy(); }
+
+// "before-game", "in-game", "win" or "fail", from the play flag and the screen shown.
+std::string State() {
+  if (GameManager::CanPlay) return "in-game";
+  if (UIManager* ui = UIManager::Instance()) {
+    if (Showing(ui->_winUI)) return "win";
+    if (Showing(ui->_failUI)) return "fail";
+  }
+  return "before-game";
+}
+
+// The first active, clickable control on the before-game screen, once it shows.
+ScreenControl* StartControl() {
+  UIManager* ui = UIManager::Instance();
+  if (!ui || !Showing(ui->_beforeGame)) return nullptr;
+  for (ScreenControl* c : ui->_beforeGame->GetComponentsInChildren<ScreenControl>())
+    if (c->interactable && c->enabled()) return c;
+  return nullptr;
+}
+
+// The middle of a control on the screen, where a player's finger lands on it.
+Vec2 CentrePixel(const Widget& w) {
+  const PixelRect r = UiLayout::ScreenRectOf(w);
+  return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
 }
 }  // namespace
 
@@ -81,7 +114,19 @@ int RunSim(const SimOptions& options) {
   Engine engine(scene);
   int64_t fixedSteps = 0;
   bool shotFailed = false;
+  // The player's finger taps the start control once the before-game screen shows; the engine
+  // hands the press to the control in its input stage.
+  bool pressed = false;
   for (int64_t i = 0; i < options.frames; ++i) {
+    const int64_t frame = i + 1;
+    if (options.backgroundAt && frame == *options.backgroundAt) scene.SendApplicationPause(true);
+    if (options.backgroundAt && frame == *options.backgroundAt + 1) scene.SendApplicationPause(false);
+    if (!pressed) {
+      if (ScreenControl* start = StartControl()) {
+        Input::Tap(CentrePixel(*start));
+        pressed = true;
+      }
+    }
     engine.Tick(kFrame);
     fixedSteps += engine.fixedStepsLastFrame();
     if (!options.screenshot.empty() && options.screenshotAt == i + 1) shotFailed = !TakeScreenshot(scene, options);
@@ -95,6 +140,10 @@ int RunSim(const SimOptions& options) {
   summary["objects"] = scene.objectCount();
   summary["digest"] = fmt::format("{:016x}", Digest(scene));
   summary["seed"] = options.seed ? nlohmann::ordered_json(*options.seed) : nlohmann::ordered_json(nullptr);
+  summary["level"] = LevelManager::LevelCount + 1;
+  LevelScript* level = LevelManager::_currentLevel.get();
+  summary["template"] = level ? nlohmann::ordered_json(level->gameObject()->name()) : nlohmann::ordered_json(nullptr);
+  summary["state"] = State();
   std::printf("%s\n", summary.dump().c_str());
   return shotFailed ? 1 : 0;
 }

@@ -5,12 +5,18 @@
 #include <string>
 
 #include "RenderFixture.h"
+#include "TempDir.h"
 #include "ScreenChecks.h"
+#include "core/GameManager.h"
 #include "platform/data/Assets.h"
 #include "platform/data/Project.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/data/Settings.h"
+#include "platform/kinds/Input.h"
 #include "platform/kinds/Material.h"
 #include "platform/kinds/Ui.h"
+#include "platform/kinds/UiLayout.h"
+#include "ui/UIManager.h"
 
 namespace cr::test {
 namespace {
@@ -23,14 +29,24 @@ class ScreenshotOfScenesTest : public RenderFixture {
     MaterialLibrary::Clear();
   }
 
-  // Loads the assets folder's scene into a fresh scene, plays `frames` frames, takes the shot.
+  // Loads the assets folder's scene into a fresh scene and plays `frames` frames.
   void LoadAndPlay(const std::string& folder, int frames) {
     MaterialLibrary::Clear();
+    engine_.reset();
     scene_.reset();
     scene_ = std::make_unique<Scene>(LoadProject(std::string(CR_SOURCE_DIR) + "/" + folder));
     ASSERT_TRUE(LoadScene("scene.json"));
-    Engine engine(*scene_);
-    engine.RunFrames(frames);
+    engine_ = std::make_unique<Engine>(*scene_);
+    engine_->RunFrames(frames);
+  }
+
+  // The first active, interactable control on the before-game screen, or null while it is hidden.
+  ScreenControl* StartControl() {
+    UIManager* ui = UIManager::Instance();
+    if (!ui || !ui->_beforeGame || !ui->_beforeGame->activeInHierarchy()) return nullptr;
+    for (ScreenControl* c : ui->_beforeGame->GetComponentsInChildren<ScreenControl>())
+      if (c->interactable && c->enabled()) return c;
+    return nullptr;
   }
 
   void ExpectStreetPlayerAndLevelLabel(const char* shotName) {
@@ -79,6 +95,7 @@ class ScreenshotOfScenesTest : public RenderFixture {
   }
 
   std::filesystem::path oldRoot_;
+  std::unique_ptr<Engine> engine_;
 };
 
 TEST_F(ScreenshotOfScenesTest, TheDemoStreet) {
@@ -86,9 +103,24 @@ TEST_F(ScreenshotOfScenesTest, TheDemoStreet) {
   ExpectStreetPlayerAndLevelLabel("demo_street");
 }
 
-// Level 1 of the game in play; enabled once the game's scene, levels and UI are in.
+// Level 1 of the game over a fresh data folder: a finger taps the start button where it is drawn,
+// the game plays for two seconds, and the picture shows the street, the runner and "LEVEL 1".
 TEST_F(ScreenshotOfScenesTest, DISABLED_LevelOneInPlay) {
-  LoadAndPlay("assets", 120);
+  struct DataFolder {
+    TempDir dir{"cr_render_level1"};
+    bool open = Settings::Open(dir.path());
+    ~DataFolder() { Settings::Close(); }
+  } data;
+  ASSERT_TRUE(data.open);
+  LoadAndPlay("assets", 0);
+  ScreenControl* start = nullptr;
+  for (int i = 0; i < 120 && !(start = StartControl()); ++i) engine_->RunFrames(1);
+  ASSERT_NE(start, nullptr) << "the before-game screen never showed its start control";
+  const PixelRect r = UiLayout::ScreenRectOf(*start);
+  Input::Tap({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+  engine_->RunFrames(120);
+  EXPECT_TRUE(GameManager::CanPlay) << "the tap on the start button did not start the level";
+  EXPECT_EQ(StartControl(), nullptr) << "the before-game screen still shows";
   ExpectStreetPlayerAndLevelLabel("level1");
 }
 

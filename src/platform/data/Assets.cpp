@@ -31,7 +31,11 @@ std::shared_ptr<void> Assets::Resolve(std::string_view kind, const Json& value) 
 const std::filesystem::path& Assets::root() { return S().root; }
 
 void Assets::SetRoot(std::filesystem::path root) {
-  S().root = std::move(root);
+  // Kept absolute: callers join the root to names and hand the result on, and a relative root
+  // would be joined a second time by ReadJson ("assets/assets/...").
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(root, ec);
+  S().root = ec ? std::move(root) : absolute.lexically_normal();
   ClearCaches();
 }
 

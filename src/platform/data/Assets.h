@@ -22,7 +22,8 @@ class Assets {
   static bool HasKind(std::string_view kind);
   static std::shared_ptr<void> Resolve(std::string_view kind, const Json& value);
 
-  // The assets folder (holds project.json, scene.json, Resources/, templates/, ...).
+  // The assets folder (holds project.json, scene.json, Resources/, templates/, ...); SetRoot
+  // keeps it as an absolute path.
   static const std::filesystem::path& root();
   static void SetRoot(std::filesystem::path root);
   // Drops every cached asset of every kind (a new root, or a test that starts clean).

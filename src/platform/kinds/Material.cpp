@@ -22,7 +22,7 @@ Library& L() {
 }
 
 void EnsureLoaded() {
-  // Relative to the assets root, as Load reads it (not root / root / ... for a relative root).
+  // Relative to the assets root (ReadJson adds the root; adding it here too doubled a relative one).
   if (!L().loaded) MaterialLibrary::Load("materials.json");
 }
 

@@ -58,14 +58,14 @@ void Collider::Validate() const {
     throw std::invalid_argument(fmt::format("center ({}, {}, {}) must be finite", center_.x, center_.y, center_.z));
 }
 
-void Collider::OnEnable() { scene()->physics().impl().RegisterCollider(*state_); }
+void Collider::OnEnable() { scene()->physics().impl().registry.RegisterCollider(*state_); }
 
 void Collider::OnDisable() {
-  if (state_->world) state_->world->UnregisterCollider(*state_);
+  if (state_->world) state_->world->registry.UnregisterCollider(*state_);
 }
 
 void Collider::ShapeChanged() {
-  if (state_->world) state_->world->ColliderChanged(*state_);
+  if (state_->world) state_->world->registry.ColliderChanged(*state_);
 }
 
 }  // namespace cr

@@ -135,7 +135,7 @@ void RagdollPuppet::OnEnable() {
     def.highDegrees = b.highLimit;
     def.swingDegrees = b.swingLimit;
     def.twistDegrees = b.twistLimit;
-    parts_[i].joint = world.AddJoint(parent->state(), rb->state(), def);
+    parts_[i].joint = world.registry.AddJoint(parent->state(), rb->state(), def);
   }
   CaptureTargets(true);
 }
@@ -143,7 +143,7 @@ void RagdollPuppet::OnEnable() {
 void RagdollPuppet::OnDisable() {
   PhysicsWorld::Impl& world = scene()->physics().impl();
   for (Part& p : parts_) {
-    world.RemoveJoint(p.joint);
+    world.registry.RemoveJoint(p.joint);
     p.joint = nullptr;
     if (Rigidbody* rb = p.body.get()) {
       rb->state().puppet = nullptr;
@@ -176,7 +176,7 @@ void RagdollPuppet::SetInternalCollisions(bool value) {
   if (value == internalCollisions_) return;
   internalCollisions_ = value;
   for (Part& p : parts_)
-    if (Rigidbody* rb = p.body.get(); rb && rb->state().world) rb->state().world->RefreshPairs(rb->state());
+    if (Rigidbody* rb = p.body.get(); rb && rb->state().world) rb->state().world->registry.RefreshPairs(rb->state());
 }
 
 void RagdollPuppet::GetColliders(std::vector<Collider*>& out) const {
@@ -230,7 +230,7 @@ void RagdollPuppet::LateUpdate() {
     Rigidbody* rb = parts_[i].body.get();
     Transform* bone = bones_[i].bone.get();
     if (!rb || !bone || !rb->state().inBullet) continue;
-    const btTransform& pose = rb->state().body->getWorldTransform();
+    const btTransform pose = rb->state().ObjectPoseFromBody();
     bone->SetPositionAndRotation(physics::ToVec(pose.getOrigin()), physics::ToQuat(pose.getRotation()));
   }
   for (size_t i = 0; i < bones_.size(); ++i)

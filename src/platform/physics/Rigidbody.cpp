@@ -32,7 +32,7 @@ float Rigidbody::simulatedMass() const { return std::max(mass_, kMinimumMass); }
 
 namespace {
 void Changed(physics::BodyState& s) {
-  if (s.world) s.world->BodySettingsChanged(s);
+  if (s.world) s.world->registry.BodySettingsChanged(s);
 }
 }  // namespace
 
@@ -73,19 +73,19 @@ void Rigidbody::SetFreezeRotation(bool value) {
 }
 
 Vec3 Rigidbody::velocity() const {
-  return state_->inBullet ? ToVec(state_->body->getLinearVelocity()) : velocity_;
+  return state_->Live() ? ToVec(state_->body->getLinearVelocity()) : velocity_;
 }
 
 Vec3 Rigidbody::angularVelocity() const {
-  return state_->inBullet ? ToVec(state_->body->getAngularVelocity()) : angularVelocity_;
+  return state_->Live() ? ToVec(state_->body->getAngularVelocity()) : angularVelocity_;
 }
 
 namespace {
 // A bad number never reaches Bullet: it is reported once and the body stops where it is.
 void Reject(Rigidbody& rb, physics::BodyState& s, const char* what, Vec3 value) {
   if (s.world) {
-    s.world->ReportNonFinite(s, what, value);
-    s.world->ResetToRest(s);
+    s.world->registry.ReportNonFinite(s, what, value);
+    s.world->registry.ResetToRest(s);
     return;
   }
   if (!s.reportedNonFinite) {
@@ -104,7 +104,7 @@ void Rigidbody::SetVelocity(Vec3 value) {
   }
   if (isKinematic_) return;  // a kinematic body moves with its transform only
   velocity_ = value;
-  if (state_->inBullet) {
+  if (state_->Live()) {
     state_->body->setLinearVelocity(ToBt(value));
     state_->body->activate(true);
   }
@@ -118,7 +118,7 @@ void Rigidbody::SetAngularVelocity(Vec3 value) {
   }
   if (isKinematic_) return;
   angularVelocity_ = value;
-  if (state_->inBullet) {
+  if (state_->Live()) {
     state_->body->setAngularVelocity(ToBt(value));
     state_->body->activate(true);
   }
@@ -129,7 +129,12 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     Reject(*this, *state_, "force", force);
     return;
   }
-  if (isKinematic_ || !state_->inBullet) return;
+  if (isKinematic_ || !state_->world) return;
+  if (!state_->Live()) {
+    // Created or enabled this frame: the body is not in Bullet yet, the force waits for it.
+    state_->world->registry.HoldForce(*state_, force, static_cast<int>(mode), false);
+    return;
+  }
   btRigidBody& b = *state_->body;
   btVector3 f = ToBt(force);
   switch (mode) {
@@ -146,7 +151,11 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     Reject(*this, *state_, "torque", torque);
     return;
   }
-  if (isKinematic_ || !state_->inBullet) return;
+  if (isKinematic_ || !state_->world) return;
+  if (!state_->Live()) {
+    state_->world->registry.HoldForce(*state_, torque, static_cast<int>(mode), true);
+    return;
+  }
   btRigidBody& b = *state_->body;
   btVector3 t = ToBt(torque);
   switch (mode) {
@@ -168,8 +177,9 @@ void Rigidbody::AddExplosionForce(float strength, Vec3 centre, float radius, flo
     Reject(*this, *state_, "explosion", centre);
     return;
   }
-  if (isKinematic_ || !state_->inBullet || !(radius > 0.0f)) return;
-  Vec3 at = ToVec(state_->body->getWorldTransform().getOrigin());
+  if (isKinematic_ || !state_->world || !(radius > 0.0f)) return;
+  // From the centre of mass; before the body is in Bullet, from its object.
+  Vec3 at = state_->Live() ? ToVec(state_->body->getWorldTransform().getOrigin()) : transform()->position();
   float distance = Vec3::Distance(at, centre);
   if (distance >= radius) return;
   Vec3 dir = (at - (centre - Vec3::up() * upwardsModifier)).normalized();
@@ -207,13 +217,13 @@ void Rigidbody::Validate() const {
 }
 
 void Rigidbody::OnEnable() {
-  scene()->physics().impl().RegisterBody(*state_);
+  scene()->physics().impl().registry.RegisterBody(*state_);
   if (interpolation_ == RigidbodyInterpolation::Interpolate) BodyInterpolator::Add(*this);
 }
 
 void Rigidbody::OnDisable() {
   BodyInterpolator::Remove(*this);
-  if (state_->world) state_->world->UnregisterBody(*state_);
+  if (state_->world) state_->world->registry.UnregisterBody(*state_);
 }
 
 void Rigidbody::SetInterpolation(RigidbodyInterpolation value) {

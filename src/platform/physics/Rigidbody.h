@@ -15,6 +15,7 @@ namespace cr {
 
 namespace physics {
 struct BodyState;
+class BodyRegistry;
 }
 
 enum class ForceMode {
@@ -85,6 +86,7 @@ class Rigidbody final : public Component {
  private:
   friend struct physics::BodyState;
   friend struct PhysicsWorld::Impl;
+  friend class physics::BodyRegistry;
   float mass_ = 1.0f;
   float drag_ = 0.0f;
   float angularDrag_ = 0.05f;

@@ -26,7 +26,9 @@ void GameObject::SetTag(std::string tag) {
 
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer >= kLayerCount) throw std::out_of_range("layer must be 0..31");
+  if (layer == layer_) return;
   layer_ = layer;
+  if (onLayerChanged) onLayerChanged(*this);
 }
 
 void GameObject::SetActive(bool value) {

@@ -31,6 +31,8 @@ class GameObject final : public Object {
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void SetLayer(int layer);
+  // Physics hook: told after a layer change, so that queries see the new layer at once.
+  static inline void (*onLayerChanged)(GameObject&) = nullptr;
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }

@@ -9,6 +9,10 @@
 
 namespace cr {
 void Transform::MarkDirty() {
+  if (!hasChanged && physicsWatched && onWatchedChange) {
+    hasChanged = true;
+    onWatchedChange(*this);
+  }
   hasChanged = true;
   matrixDirty_ = true;
   if (dirty_) return;  // everything below is already dirty

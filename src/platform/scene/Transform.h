@@ -69,6 +69,10 @@ class Transform final : public Component {
 
   // Set whenever the world placement changes; the physics layer clears it after syncing.
   bool hasChanged = true;
+  // Physics hook: a watched transform reports the change that sets hasChanged, so that the physics
+  // layer syncs only what moved instead of scanning every collider.
+  bool physicsWatched = false;
+  static inline void (*onWatchedChange)(Transform&) = nullptr;
 
  private:
   friend class GameObject;

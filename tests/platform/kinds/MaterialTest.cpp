@@ -158,6 +158,13 @@ TEST_F(MaterialTest, TheShippedLibraryLoads) {
   }
 }
 
+TEST_F(MaterialTest, ARelativeAssetsRootFindsTheLibrary) {
+  // The command line hands the assets folder over as typed, often relative.
+  Assets::SetRoot(fs::relative(fs::path(CR_SOURCE_DIR) / "assets"));
+  EXPECT_TRUE(Assets::root().is_absolute());  // kept absolute, so no caller joins it twice
+  EXPECT_TRUE(MaterialLibrary::Has("Road"));
+}
+
 TEST_F(MaterialTest, RendererFieldsAreChecked) {
   struct Case {
     void (*spoil)(MeshRenderer&);

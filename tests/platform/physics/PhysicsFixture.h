@@ -36,6 +36,7 @@ class ContactLog final : public Component {
 
 class PhysicsFixture : public SceneFixture {
  protected:
+  using SceneFixture::SceneFixture;
   GameObject* Box(const char* name, Vec3 pos, Vec3 size = {1, 1, 1}, Transform* parent = nullptr) {
     GameObject* go = Create(name, parent);
     go->transform()->SetPosition(pos);

@@ -153,5 +153,91 @@ TEST_F(RagdollPuppetTest, InternalCollisionsSwitch) {
   }
 }
 
+// The robot's skeleton: 13 bones, 72 kg.
+std::string FullRobotJson() {
+  struct B {
+    const char* path;
+    const char* parent;
+    const char* shape;  // the bone's shape fields
+    float mass;
+    const char* joint;
+  };
+  const B bones[] = {
+      {"Hips", nullptr, R"("shape": "Box", "size": [0.35, 0.2, 0.2])", 12, "Cone"},
+      {"Hips/Spine", "Hips", R"("shape": "Box", "size": [0.3, 0.2, 0.18])", 10, "Cone"},
+      {"Hips/Spine/Chest", "Hips/Spine", R"("shape": "Box", "size": [0.4, 0.25, 0.22])", 12, "Cone"},
+      {"Hips/Spine/Chest/Neck", "Hips/Spine/Chest", R"("shape": "Capsule", "radius": 0.05, "height": 0.14, "center": [0, 0.06, 0])", 1.5, "Cone"},
+      {"Hips/Spine/Chest/Neck/Head", "Hips/Spine/Chest/Neck", R"("shape": "Sphere", "radius": 0.11, "center": [0, 0.1, 0])", 4.5, "Cone"},
+      {"Hips/Spine/Chest/ArmL", "Hips/Spine/Chest", R"("shape": "Capsule", "radius": 0.05, "height": 0.3, "direction": 0, "center": [-0.15, 0, 0])", 2.5, "Cone"},
+      {"Hips/Spine/Chest/ArmL/ForeArmL", "Hips/Spine/Chest/ArmL", R"("shape": "Capsule", "radius": 0.045, "height": 0.28, "direction": 0, "center": [-0.14, 0, 0])", 1.5, "Hinge"},
+      {"Hips/Spine/Chest/ArmR", "Hips/Spine/Chest", R"("shape": "Capsule", "radius": 0.05, "height": 0.3, "direction": 0, "center": [0.15, 0, 0])", 2.5, "Cone"},
+      {"Hips/Spine/Chest/ArmR/ForeArmR", "Hips/Spine/Chest/ArmR", R"("shape": "Capsule", "radius": 0.045, "height": 0.28, "direction": 0, "center": [0.14, 0, 0])", 1.5, "Hinge"},
+      {"Hips/ThighL", "Hips", R"("shape": "Capsule", "radius": 0.07, "height": 0.45, "center": [0, -0.22, 0])", 8, "Cone"},
+      {"Hips/ThighL/ShinL", "Hips/ThighL", R"("shape": "Capsule", "radius": 0.055, "height": 0.42, "center": [0, -0.21, 0])", 4, "Hinge"},
+      {"Hips/ThighR", "Hips", R"("shape": "Capsule", "radius": 0.07, "height": 0.45, "center": [0, -0.22, 0])", 8, "Cone"},
+      {"Hips/ThighR/ShinR", "Hips/ThighR", R"("shape": "Capsule", "radius": 0.055, "height": 0.42, "center": [0, -0.21, 0])", 4, "Hinge"},
+  };
+  std::string list;
+  for (const B& b : bones) {
+    if (!list.empty()) list += ", ";
+    list += std::string(R"({"bone": {"ref": ")") + b.path + R"("}, )" + b.shape + ", \"mass\": " + std::to_string(b.mass);
+    if (b.parent) list += std::string(R"(, "parent": {"ref": ")") + b.parent + R"("}, "joint": ")" + b.joint + "\"";
+    list += "}";
+  }
+  auto node = [](const char* name, const char* pos, const std::string& children) {
+    return std::string(R"({"name": ")") + name + R"(", "position": )" + pos +
+           (children.empty() ? "" : R"(, "children": [)" + children + "]") + "}";
+  };
+  std::string arms = node("ArmL", "[-0.22, 0.1, 0]", node("ForeArmL", "[-0.3, 0, 0]", "")) + ", " +
+                     node("ArmR", "[0.22, 0.1, 0]", node("ForeArmR", "[0.3, 0, 0]", ""));
+  std::string chest = node("Chest", "[0, 0.22, 0]", node("Neck", "[0, 0.15, 0]", node("Head", "[0, 0.14, 0]", "")) + ", " + arms);
+  std::string legs = node("ThighL", "[-0.1, -0.1, 0]", node("ShinL", "[0, -0.45, 0]", "")) + ", " +
+                     node("ThighR", "[0.1, -0.1, 0]", node("ShinR", "[0, -0.45, 0]", ""));
+  std::string hips = node("Hips", "[0, 1.05, 0]", node("Spine", "[0, 0.2, 0]", chest) + ", " + legs);
+  return R"({"name": "FullRobot", "components": [{"type": "RagdollPuppet", "fields": {"bones": [)" + list +
+         R"(]}}], "children": [)" + hips + "]}";
+}
+
+// Punched as the robot is (a strong push on its chest for a while), the ragdoll flies into a
+// building: its parts stop at the wall and its joints stay closer together.
+TEST_F(RagdollPuppetTest, PushedRobotStopsAtTheWallInOnePiece) {
+  Ground();
+  GameObject* wall = scene().CreateObject("Wall");
+  wall->transform()->SetPosition({0, 10, 12});
+  wall->AddComponent<BoxCollider>()->SetSize({30, 20, 4});  // its face at z = 10
+  Write("templates/FullRobot.json", FullRobotJson());
+  GameObject* robot = Instantiate(LoadTemplate("templates/FullRobot"));
+  puppet = robot->GetComponent<RagdollPuppet>();
+  TickStep();
+  std::vector<Transform*> bones;
+  std::vector<Vec3> bind;  // each bone's place in its parent bone
+  for (const RagdollBone& b : puppet->bones()) {
+    bones.push_back(b.bone.get());
+    bind.push_back(b.bone->localPosition());
+  }
+  puppet->SetMode(PuppetMode::Active);
+  puppet->SetPinWeight(0);
+  puppet->SetInternalCollisions(true);
+  Rigidbody* chest = puppet->GetBodies()[2];
+  float stretch = 0, sink = 0, fastest = 0;
+  for (int step = 0; step < 150; ++step) {
+    if (step < 40) chest->AddForce(Vec3(0, 0.25f, 1).normalized() * 9000.0f);
+    scene().physics().Step(Time::fixedDeltaTime);
+    scene().physics().DispatchEvents();
+    fastest = std::max(fastest, chest->velocity().magnitude());
+    for (size_t i = 1; i < bones.size(); ++i) {
+      stretch = std::max(stretch, Vec3::Distance(bones[i]->localPosition(), bind[i]));
+      sink = std::max(sink, bones[i]->position().z - 10.0f);
+    }
+  }
+  // Without the parts' sweeps and the joints' own iterations: 0.32 m apart and 0.7 m into the wall.
+  // The knees still open up to about a quarter of a metre under the push.
+  EXPECT_GT(fastest, 30.0f);  // it did fly
+  EXPECT_LT(stretch, 0.3f);
+  EXPECT_LT(sink, 0.15f);
+  RecordProperty("stretch_cm", std::to_string(stretch * 100));
+  RecordProperty("sink_cm", std::to_string(sink * 100));
+}
+
 }  // namespace
 }  // namespace cr::test

@@ -352,5 +352,43 @@ TEST_F(RigidbodyTest, NestedBodiesWriteBackParentsFirst) {
   EXPECT_NEAR(child->transform()->position().x, 5.0f + 21 * 0.02f, 1e-4f);
 }
 
+// A push given in the frame a body is made or switched on (a spawned piece thrown at once, a floor
+// piece let go of and blown away) reaches it, in every form.
+TEST_F(RigidbodyTest, PushesInTheFrameABodyArrivesAreKept) {
+  enum class Push { Force, Impulse, VelocityChange, Torque, Explosion };
+  for (bool reEnabled : {false, true}) {
+    for (Push push : {Push::Force, Push::Impulse, Push::VelocityChange, Push::Torque, Push::Explosion}) {
+      SCOPED_TRACE(std::string(reEnabled ? "re-enabled, " : "created, ") + std::to_string(static_cast<int>(push)));
+      GameObject* go = Box("Piece", {0, 50, 0});
+      Rigidbody* rb = nullptr;
+      if (reEnabled) {
+        rb = Body(go, 2);
+        rb->SetUseGravity(false);
+        Step();
+        go->SetActive(false);
+        Step();
+        go->SetActive(true);
+      } else {
+        rb = Body(go, 2);
+        rb->SetUseGravity(false);
+      }
+      switch (push) {
+        case Push::Force: rb->AddForce({0, 0, 100}); break;
+        case Push::Impulse: rb->AddForce({0, 0, 2}, ForceMode::Impulse); break;
+        case Push::VelocityChange: rb->AddForce({0, 0, 1}, ForceMode::VelocityChange); break;
+        case Push::Torque: rb->AddTorque({0, 5, 0}, ForceMode::Impulse); break;
+        case Push::Explosion: rb->AddExplosionForce(200, {0, 50, -1}, 5); break;
+      }
+      Step();
+      if (push == Push::Torque) {
+        EXPECT_GT(rb->angularVelocity().y, 1.0f);
+      } else {
+        EXPECT_GT(rb->velocity().z, 0.5f);
+      }
+      scene().DestroyImmediate(go);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cr::test

@@ -1,0 +1,136 @@
+#include "core/LevelScript.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "city/BuildingGenerator.h"
+#include "city/CityLinks.h"
+#include "city/VehicleGenerator.h"
+#include "core/LevelManager.h"
+#include "core/ObjectPooler.h"
+#include "destructibles/DestructableController.h"
+#include "destructibles/OptimizerScript.h"
+#include "finale/Robot.h"
+#include "platform/scene/Registry.h"
+#include "platform/time/Tween.h"
+#include "player/GameControl.h"
+#include "player/PlayerMovement.h"
+#include "ui/ProgressBarManager.h"
+
+namespace cr {
+
+void SizeChange::Reflect(FieldVisitor& v) {
+  v.Field("transformsAffected", transformsAffected);
+  v.Field("startToFeverSizes", startToFeverSizes);
+  v.Field("feverToEndSizes", feverToEndSizes);
+  v.Field("hasEffectingParentT", hasEffectingParentT);
+  v.Field("effectingParents", effectingParents);
+}
+
+namespace {
+
+// The city's seams into the game, read through the level in play when the city asks. The camera
+// shake and the destructables' hit have no component yet, so those hooks stay unset.
+void WireCity() {
+  CityLinks::levelRoot = []() -> Transform* {
+    LevelScript* level = LevelManager::_currentLevel.get();
+    return level ? level->transform() : nullptr;
+  };
+  CityLinks::increaseCoin = [] {
+    if (LevelScript* level = LevelManager::_currentLevel.get()) level->IncreaseCoin();
+  };
+  CityLinks::playerCurrentSize = [] {
+    LevelScript* level = LevelManager::_currentLevel.get();
+    PlayerMovement* player = level ? level->GetCurrentPlayer() : nullptr;
+    return player ? player->currentSize : 0.0f;
+  };
+  CityLinks::spawnBuildingDown = [](Vec3 position) -> GameObject* {
+    ObjectPooler* pool = ObjectPooler::Instance();
+    if (!pool) return nullptr;
+    return pool->SpawnFromPool(ObjectType::BuildingDown, position, Quat::identity());
+  };
+}
+
+}  // namespace
+
+void LevelScript::Reflect(FieldVisitor& v) {
+  v.Field("robotTemplate", robotTemplate);
+  v.Field("robotOffsetToPunchPos", robotOffsetToPunchPos);
+  v.Field("buildingGenerators", buildingGenerators);
+  v.Field("vehicleGenerator", vehicleGenerator);
+  v.Field("_start", _start);
+  v.Field("_end", _end);
+  v.Field("_punchPosition", _punchPosition);
+  v.Field("_player", _player);
+  v.Field("tresholdPlayerSize", tresholdPlayerSize);
+  v.Field("sizeChanges", sizeChanges);
+  v.Field("startToFeverSizeCurve", startToFeverSizeCurve);
+  v.Field("feverToEndSizeCurve", feverToEndSizeCurve);
+  v.Field("endTransforms", endTransforms);
+  v.Field("currentEndIndex", currentEndIndex);
+  v.Field("currentPlayer", currentPlayer);
+  v.Field("enemyRobot", enemyRobot);
+  v.Field("thisLevelCoin", thisLevelCoin);
+}
+
+void LevelScript::Validate() const {
+  if (tresholdPlayerSize < 0.0f || tresholdPlayerSize > 50.0f)
+    throw std::invalid_argument("tresholdPlayerSize: expected 0..50");
+}
+
+void LevelScript::Start() {
+  WireCity();
+  currentPlayer = GetComponentInChildren<PlayerMovement>();
+  _player = Need(currentPlayer.get(), "a PlayerMovement below the level root").transform();
+  Need(DestructableController::Instance(), "DestructableController").StartMethod();
+  GenerateLevel();
+  Need(OptimizerScript::I(), "OptimizerScript").SetOptimisation(true);
+  Need(LevelManager::Instance(), "LevelManager").ChangeTheme();
+  Need(ProgressBarManager::Instance(), "ProgressBarManager").SetData(_start.get(), _end.get(), _player.get());
+  for (const Ref<Transform>& marker : endTransforms)
+    if (marker) marker->GetChild(0)->gameObject()->SetActive(false);
+}
+
+void LevelScript::GenerateLevel() {
+  // Tweens of the previous level's objects end here, without completing.
+  Tweens::KillAll(false);
+  for (const Ref<BuildingGenerator>& generator : buildingGenerators)
+    if (generator) generator->GenerateBuildings();
+  if (vehicleGenerator) vehicleGenerator->GenerateVehicles();
+  if (robotTemplate) {
+    const Vec3 at = Need(_punchPosition.get(), "_punchPosition").position() + robotOffsetToPunchPos;
+    GameObject* robot = Instantiate(robotTemplate, at, Quat::identity(), transform());
+    enemyRobot = robot->GetComponentInChildren<Robot>();
+  }
+}
+
+void LevelScript::IncreaseCoin() { thisLevelCoin += Need(GameControl::I(), "GameControl").destroyBuildingCoinGain; }
+
+PlayerMovement* LevelScript::GetCurrentPlayer() const { return currentPlayer.get(); }
+
+float LevelScript::CurveScale(const SizeChange& r, float s, float c, float g) const {
+  if (s < c) {
+    const float h = startToFeverSizeCurve.Evaluate((s - 2.0f) / (c - 2.0f));
+    return r.startToFeverSizes.x + (r.startToFeverSizes.y - r.startToFeverSizes.x) * std::clamp(h, 0.0f, 1.0f);
+  }
+  const float h = feverToEndSizeCurve.Evaluate((s - c) / (g - c));
+  return r.feverToEndSizes.x + (r.feverToEndSizes.y - r.feverToEndSizes.x) * std::clamp(h, 0.0f, 1.0f);
+}
+
+void LevelScript::Update() {
+  if (sizeChanges.empty()) return;
+  const PlayerMovement& player = Need(PlayerMovement::Instance(), "PlayerMovement");
+  for (const SizeChange& r : sizeChanges) {
+    for (const Ref<Transform>& t : r.transformsAffected) {
+      if (!t) continue;
+      float v = CurveScale(r, player.currentSize, player.maxClimbSize, player.maxGodSize);
+      if (r.hasEffectingParentT)
+        for (const Ref<Transform>& p : r.effectingParents) v /= Need(p.get(), "an effecting parent").localScale().x;
+      t->SetLocalScale({v, v, v});
+    }
+  }
+}
+
+CR_COMPONENT(LevelScript) { r.Method("IncreaseCoin", &LevelScript::IncreaseCoin); }
+
+}  // namespace cr

@@ -1,0 +1,800 @@
+#include "platform/physics/BodyRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/Log.h"
+#include "platform/data/Project.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
+#include "platform/physics/PairRecord.h"
+#include "platform/physics/PhysicMaterial.h"
+#include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/RagdollPuppet.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace cr::physics {
+
+namespace {
+
+// A body without solid colliders still needs a shape to carry its mass; it never collides.
+constexpr float kPlaceholderRadius = 0.25f;
+// Solver iterations of a ragdoll joint.
+constexpr int kJointIterations = 60;
+// The swept sphere of continuous collision, as a share of the body's thinnest half size.
+constexpr float kSweptSphereShare = 0.9f;
+
+btScalar Volume(const ShapeDims& d) {
+  switch (d.kind) {
+    case Collider::Shape::Box: return 8 * d.half.x() * d.half.y() * d.half.z();
+    case Collider::Shape::Sphere: return btScalar(4.18879) * d.radius * d.radius * d.radius;
+    case Collider::Shape::Capsule:
+      return btScalar(4.18879) * d.radius * d.radius * d.radius + SIMD_PI * d.radius * d.radius * 2 * d.halfSegment;
+  }
+  return 0;
+}
+
+Rigidbody* RegisteredBodyOn(const GameObject* go) {
+  for (const auto& comp : go->components())
+    if (auto* r = dynamic_cast<Rigidbody*>(comp.get()); r && r->state().registered) return r;
+  return nullptr;
+}
+
+}  // namespace
+
+uint32_t BodyRegistry::FilterMask(int layer) const { return w_.FilterMask(layer); }
+
+void BodyRegistry::Clear() {
+  for (auto& j : joints_) DropJointFromBullet(*j);
+  for (BodyState* b : std::vector<BodyState*>(dynamics)) UnregisterBody(*b);
+  for (BodyState* b : std::vector<BodyState*>(kinematics)) UnregisterBody(*b);
+  for (ColliderState* c : std::vector<ColliderState*>(statics)) UnregisterCollider(*c);
+  for (BodyState* b : pendingBodies_) b->world = nullptr, b->queued = false, b->registered = false;
+  for (ColliderState* c : pendingColliders_) c->world = nullptr, c->queued = false, c->registered = false;
+}
+
+btTransform BodyRegistry::ColliderPose(const ColliderState& c) const {
+  const Transform* t = c.tr;
+  return btTransform(ToBt(t->rotation()), ToBt(t->TransformPoint(c.col->center())));
+}
+
+void BodyRegistry::Queue(ColliderState& c) {
+  if (c.queued) return;
+  c.queued = true;
+  pendingColliders_.push_back(&c);
+}
+
+void BodyRegistry::Queue(BodyState& b) {
+  if (b.queued) return;
+  b.queued = true;
+  pendingBodies_.push_back(&b);
+}
+
+void BodyRegistry::RegisterBody(BodyState& b) {
+  b.world = &w_;
+  b.tr = b.rb->transform();
+  b.registered = true;
+  Queue(b);
+  w_.sync.Watch(*b.tr);
+}
+
+void BodyRegistry::UnregisterBody(BodyState& b) {
+  ++w_.contacts.quietRemovals;
+  b.registered = false;
+  if (b.queued) {
+    std::erase(pendingBodies_, &b);
+    b.queued = false;
+  }
+  if (b.inWorld) RemoveBody(b);
+  if (b.dirty) {
+    std::erase(dirtyBodies_, &b);
+    b.dirty = false;
+  }
+  // Joints keep their records (the puppet removes them) but lose this body for good.
+  for (JointState* j : b.joints) {
+    DropJointFromBullet(*j);
+    j->constraint.reset();
+    if (j->parent == &b) j->parent = nullptr;
+    if (j->child == &b) j->child = nullptr;
+  }
+  b.joints.clear();
+  b.world = nullptr;
+  --w_.contacts.quietRemovals;
+}
+
+void BodyRegistry::RegisterCollider(ColliderState& c) {
+  c.world = &w_;
+  c.registered = true;
+  c.go = c.col->gameObject();
+  c.tr = c.col->transform();
+  Queue(c);
+  w_.sync.Watch(*c.tr);
+}
+
+void BodyRegistry::UnregisterCollider(ColliderState& c) {
+  c.registered = false;
+  if (c.queued) {
+    std::erase(pendingColliders_, &c);
+    c.queued = false;
+  }
+  ++w_.contacts.quietRemovals;
+  Detach(c, true);
+  --w_.contacts.quietRemovals;
+  w_.contacts.Depart(c);
+  ++GenOf(c.serial).life;  // whatever still remembers this collider now reads it as gone
+  // The survivor's exit handler may have switched the collider back on: it is queued again then.
+  if (!c.registered) c.world = nullptr;
+}
+
+void BodyRegistry::BodySettingsChanged(BodyState& b) {
+  if (!b.inWorld) return;
+  Motion now = b.rb->isKinematic() ? Motion::Kinematic : Motion::Dynamic;
+  if (now == b.motion) {
+    // Mass, drag, gravity: Bullet takes them on a body in the world; a pending rebuild applies them.
+    if (b.Live()) {
+      ApplyMotion(b);
+      if (b.motion == Motion::Dynamic) b.body->activate(true);
+    }
+    return;
+  }
+  // One rebuild at the next flush makes the switch, whatever else changes before it (a breaking
+  // floor piece turns dynamic and gets its collider in the same frame).
+  MarkDirty(b);
+  UnlistBody(b);
+  b.motion = now;
+  SetLists(b);
+  b.motionChanged = true;
+  if (now == Motion::Dynamic) {
+    // The speed Bullet measured from the last transform moves is not the body's own: a piece of a
+    // moving building let go of starts at rest where its transform is.
+    b.rb->velocity_ = b.rb->angularVelocity_ = Vec3::zero();
+    b.heldVelocity = true;
+  }
+  w_.sync.nestedDirty = true;
+}
+
+void BodyRegistry::ColliderChanged(ColliderState& c) {
+  if (!c.registered) return;
+  Detach(c, true);
+  Queue(c);
+}
+
+void BodyRegistry::RefreshPairs(BodyState& b) {
+  if (b.inBullet) {
+    RemoveCoreFromBullet(b);
+    AddCoreToBullet(b);
+    // What held it up may be gone now: a sleeping body would hang in the air.
+    if (b.motion == Motion::Dynamic) b.body->activate(true);
+  }
+  for (ColliderState* t : b.triggers) {
+    RemoveOwnObject(*t);
+    AddOwnObject(*t);
+  }
+}
+
+void BodyRegistry::SetLists(BodyState& b) {
+  auto& list = b.motion == Motion::Dynamic ? dynamics : kinematics;
+  b.listIndex = static_cast<int>(list.size());
+  list.push_back(&b);
+}
+
+void BodyRegistry::UnlistBody(BodyState& b) {
+  auto& list = b.motion == Motion::Dynamic ? dynamics : kinematics;
+  SwapRemove(list, b.listIndex);
+  w_.sync.Forget(b);
+  if (b.nested) w_.sync.nestedDirty = true;
+}
+
+void BodyRegistry::UpdateNested(BodyState& b) {
+  bool nested = false;
+  int depth = 0;
+  for (Transform* t = b.transform()->parent(); t; t = t->parent()) {
+    ++depth;
+    if (!nested && RegisteredBodyOn(t->gameObject())) nested = true;
+  }
+  if (nested != b.nested || depth != b.depth) {
+    b.nested = nested;
+    b.depth = depth;
+    w_.sync.nestedDirty = true;
+  }
+}
+
+void BodyRegistry::AddBody(BodyState& b) {
+  Rigidbody& rb = *b.rb;
+  if (!b.body) {
+    btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, nullptr);
+    b.body = std::make_unique<btRigidBody>(ci);
+    b.body->setUserPointer(&b.info);
+  }
+  b.motion = rb.isKinematic() ? Motion::Kinematic : Motion::Dynamic;
+  b.motionChanged = false;
+  b.com.setZero();
+  btTransform pose = PhysicsWorld::Impl::ObjectPose(*b.transform());
+  b.body->setWorldTransform(pose);
+  b.body->setInterpolationWorldTransform(pose);
+  if (b.motion != Motion::Dynamic) rb.velocity_ = rb.angularVelocity_ = Vec3::zero();
+  b.heldVelocity = true;  // the rebuild hands them to Bullet
+  b.body->clearForces();
+  b.body->forceActivationState(ACTIVE_TAG);
+  b.body->setDeactivationTime(0);
+  b.wasActive = true;
+  b.inWorld = true;
+  SetLists(b);
+  UpdateNested(b);
+  b.childColliders = false;
+  ClaimColliders(b, b.transform());
+  MarkDirty(b);
+  b.transform()->hasChanged = false;  // its pose is read here: synced
+  if (!b.joints.empty()) jointsPending_ = true;
+}
+
+void BodyRegistry::MarkDirty(BodyState& b) {
+  if (b.dirty) return;
+  if (b.Live() && b.motion == Motion::Dynamic) {
+    // Until the rebuild, velocities set or read go through the Rigidbody's own fields.
+    b.rb->velocity_ = ToVec(b.body->getLinearVelocity());
+    b.rb->angularVelocity_ = ToVec(b.body->getAngularVelocity());
+    b.heldVelocity = true;
+  }
+  b.dirty = true;
+  dirtyBodies_.push_back(&b);
+}
+
+void BodyRegistry::HoldForce(BodyState& b, Vec3 amount, int mode, bool torque) {
+  (torque ? b.heldTorque : b.heldForce)[mode] += amount;
+  if (!b.hasHeldForces) {
+    b.hasHeldForces = true;
+    heldForces_.push_back(Ref<Rigidbody>(b.rb));
+  }
+}
+
+void BodyRegistry::ApplyHeldForces() {
+  for (const Ref<Rigidbody>& r : heldForces_) {
+    Rigidbody* rb = r.get();
+    if (!rb) continue;
+    BodyState& b = rb->state();
+    if (!b.hasHeldForces) continue;
+    b.hasHeldForces = false;
+    if (b.world != &w_ || !b.Live() || b.motion != Motion::Dynamic) continue;
+    for (int m = 0; m < 4; ++m) {
+      if (b.heldForce[m] != Vec3::zero()) rb->AddForce(b.heldForce[m], static_cast<ForceMode>(m));
+      if (b.heldTorque[m] != Vec3::zero()) rb->AddTorque(b.heldTorque[m], static_cast<ForceMode>(m));
+      b.heldForce[m] = b.heldTorque[m] = Vec3::zero();
+    }
+  }
+  heldForces_.clear();
+}
+
+void BodyRegistry::ClaimColliders(BodyState& b, Transform* t) {
+  GameObject* go = t->gameObject();
+  if (t != b.transform()) {
+    if (Rigidbody* r = RegisteredBodyOn(go)) {
+      // A body of its own below us: its subtree is its own, but it is nested now.
+      if (r->state().inWorld) UpdateNested(r->state());
+      return;
+    }
+  }
+  for (const auto& comp : go->components()) {
+    auto* col = dynamic_cast<Collider*>(comp.get());
+    if (!col) continue;
+    ColliderState& c = col->state();
+    if (!c.registered || c.owner == &b) continue;
+    if (c.attached) Detach(c, false);
+    Attach(c, &b);
+  }
+  for (Transform* child : t->children()) ClaimColliders(b, child);
+}
+
+void BodyRegistry::ReleaseColliders(BodyState& b) {
+  scratchColliders_.assign(b.solids.begin(), b.solids.end());
+  scratchColliders_.insert(scratchColliders_.end(), b.triggers.begin(), b.triggers.end());
+  for (ColliderState* c : scratchColliders_) {
+    Detach(*c, false);
+    if (c->registered) Queue(*c);
+  }
+  scratchColliders_.clear();
+}
+
+void BodyRegistry::RemoveBody(BodyState& b) {
+  Rigidbody& rb = *b.rb;
+  if (b.Live() && b.motion == Motion::Dynamic) {
+    rb.velocity_ = ToVec(b.body->getLinearVelocity());
+    rb.angularVelocity_ = ToVec(b.body->getAngularVelocity());
+  }
+  for (JointState* j : b.joints) DropJointFromBullet(*j);
+  if (b.inBullet) {
+    // What rested on it must not hang in the air.
+    const btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+    btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+    bool solid = !b.solids.empty();
+    RemoveCoreFromBullet(b);
+    if (solid && !Quiet(b.rb->scene())) w_.sync.WakeAround(lo, hi);
+  }
+  ReleaseColliders(b);
+  UnlistBody(b);
+  b.inWorld = false;
+  // Bodies below may have lost the ancestor that made them nested.
+  std::vector<Transform*> stack(b.transform()->children().begin(), b.transform()->children().end());
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    if (Rigidbody* r = RegisteredBodyOn(t->gameObject()); r && r->state().inWorld) UpdateNested(r->state());
+    stack.insert(stack.end(), t->children().begin(), t->children().end());
+  }
+}
+
+bool BodyRegistry::Quiet(const Scene* scene) const { return w_.destroying || !scene || scene->tearingDown(); }
+
+void BodyRegistry::ApplyMotion(BodyState& b) {
+  Rigidbody& rb = *b.rb;
+  btRigidBody& body = *b.body;
+  int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (b.motion == Motion::Dynamic) {
+    btScalar mass = rb.simulatedMass();
+    btVector3 inertia(0, 0, 0);
+    body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+    body.setMassProps(mass, inertia);
+  } else {
+    body.setMassProps(0, btVector3(0, 0, 0));  // sets the static flag, cleared below
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  }
+  body.setCollisionFlags(flags);
+  body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  body.setGravity(b.motion == Motion::Dynamic && rb.useGravity() ? ToBt(w_.gravity) : btVector3(0, 0, 0));
+  // Drag d slows a body as 1 / (1 + d·dt) per step; Bullet's damping k as (1 − k)^dt. They agree
+  // for small steps when k = 1 − e^(−d).
+  body.setDamping(1.0f - std::exp(-rb.drag()), 1.0f - std::exp(-rb.angularDrag()));
+  body.setAngularFactor(rb.freezeRotation() ? 0.0f : 1.0f);
+  body.updateInertiaTensor();
+  const PhysicMaterial& m = b.solids.empty() ? *PhysicMaterial::Default() : *b.solids.front()->col->sharedMaterial();
+  body.setFriction(m.friction);
+  body.setRestitution(m.bounciness);
+  // Continuous collision: a body that moves more than half its thinnest size in a step sweeps a
+  // sphere that fits inside it, so fast debris stops at a slab instead of passing through.
+  btScalar threshold = 0, radius = 0;
+  if (b.motion == Motion::Dynamic && !b.solids.empty()) {
+    btVector3 lo, hi;
+    body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 half = (hi - lo) * btScalar(0.5);
+    btScalar thinnest = std::min({half.x(), half.y(), half.z()});
+    threshold = thinnest;
+    radius = thinnest * btScalar(kSweptSphereShare);
+  }
+  body.setCcdMotionThreshold(threshold);
+  body.setCcdSweptSphereRadius(radius);
+}
+
+void BodyRegistry::SetSerials(BodyState& b) {
+  // One solid collider: its serial; a compound: 0, the part is found from the contact.
+  b.body->setUserIndex(b.solids.size() == 1 && !b.compound ? static_cast<int>(b.solids[0]->serial) : 0);
+  b.body->setUserIndex2(0);
+}
+
+void BodyRegistry::AddCoreToBullet(BodyState& b) {
+  // Each solid collider keeps its own layer: the body meets what any of them meets, and the
+  // compound's child filter sorts out the rest.
+  uint32_t group = 0, mask = 0;
+  for (const ColliderState* c : b.solids) {
+    group |= 1u << c->layer;
+    mask |= FilterMask(c->layer);
+  }
+  w_.world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
+  b.inBullet = true;
+}
+
+void BodyRegistry::RemoveCoreFromBullet(BodyState& b) {
+  w_.contacts.RememberTouching(b.body.get());
+  w_.world.removeRigidBody(b.body.get());
+  b.inBullet = false;
+}
+
+void BodyRegistry::RebuildBody(BodyState& b) {
+  b.dirty = false;
+  if (!b.inWorld) return;
+  // The object's pose, kept through a change of the centre of mass.
+  const bool fromBody = b.inBullet && b.motion == Motion::Dynamic && !b.motionChanged;
+  btTransform objectPose = fromBody ? b.ObjectPoseFromBody() : PhysicsWorld::Impl::ObjectPose(*b.transform());
+  if (!IsFinite(objectPose)) objectPose = b.ObjectPoseFromBody();
+  bool wake = false;
+  btVector3 lo, hi;
+  if (b.inBullet) {
+    if (b.body->getCollisionShape() && b.body->getCollisionShape() != b.placeholder.get()) {
+      const btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+      lo = h->m_aabbMin;
+      hi = h->m_aabbMax;
+      wake = !Quiet(b.rb->scene());
+    }
+    RemoveCoreFromBullet(b);
+  }
+  std::unique_ptr<btCompoundShape> old = std::move(b.compound);
+  btCollisionShape* shape;
+  b.childColliders = false;
+  for (ColliderState* c : b.solids)
+    if (c->tr != b.transform()) b.childColliders = true;
+  for (ColliderState* c : b.triggers)
+    if (c->tr != b.transform()) b.childColliders = true;
+  // The centre of mass: the solids' centres weighted by their volumes.
+  btVector3 com(0, 0, 0);
+  btScalar total = 0;
+  for (const ColliderState* c : b.solids) {
+    btScalar v = std::max(Volume(c->dims), btScalar(1e-9));
+    com += c->local.getOrigin() * v;
+    total += v;
+  }
+  if (total > 0) com /= total;
+  b.com = com;
+  const btTransform toBody(btQuaternion::getIdentity(), -com);
+  for (ColliderState* c : b.solids) c->bodyLocal = toBody * c->local;
+  if (b.solids.empty()) {
+    if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(kPlaceholderRadius);
+    shape = b.placeholder.get();
+  } else if (b.solids.size() == 1 && IsIdentity(b.solids[0]->bodyLocal)) {
+    shape = b.solids[0]->shape.get();
+    b.solids[0]->childIndex = 0;
+  } else {
+    // No inner tree: our compounds are small, and its ray test would allocate.
+    b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.solids.size()));
+    for (size_t i = 0; i < b.solids.size(); ++i) {
+      b.compound->addChildShape(b.solids[i]->bodyLocal, b.solids[i]->shape.get());
+      b.solids[i]->childIndex = static_cast<int>(i);
+    }
+    shape = b.compound.get();
+  }
+  b.body->setCollisionShape(shape);
+  btTransform pose = b.BodyPoseFor(objectPose);
+  b.body->setWorldTransform(pose);
+  if (b.motion != Motion::Kinematic || b.motionChanged) b.body->setInterpolationWorldTransform(pose);
+  const bool switched = b.motionChanged;
+  if (switched) {
+    b.motionChanged = false;
+    b.body->clearForces();
+    if (b.motion == Motion::Kinematic) {
+      // It follows its transform from here; Bullet measures its speed from this pose on.
+      b.body->setLinearVelocity(btVector3(0, 0, 0));
+      b.body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+  }
+  SetSerials(b);
+  ApplyMotion(b);
+  // A kinematic body with no solid collider has nothing to do in Bullet: its triggers follow its
+  // transform on their own.
+  if (!b.solids.empty() || b.motion == Motion::Dynamic) AddCoreToBullet(b);
+  if (b.heldVelocity) {
+    b.heldVelocity = false;
+    btVector3 v = b.motion == Motion::Dynamic ? ToBt(b.rb->velocity_) : btVector3(0, 0, 0);
+    btVector3 w = b.motion == Motion::Dynamic ? ToBt(b.rb->angularVelocity_) : btVector3(0, 0, 0);
+    b.body->setLinearVelocity(v);
+    b.body->setAngularVelocity(w);
+    b.body->setInterpolationLinearVelocity(v);
+    b.body->setInterpolationAngularVelocity(w);
+  }
+  // The pair filter looks at the motion: the triggers find their pairs again.
+  for (ColliderState* t : b.triggers) {
+    if (switched) {
+      RemoveOwnObject(*t);
+      AddOwnObject(*t);
+    } else {
+      MoveOwnObject(*t, objectPose * t->local);
+    }
+  }
+  if (b.inBullet && b.motion == Motion::Dynamic) b.body->activate(true);
+  if (b.motion == Motion::Kinematic && !b.triggers.empty()) {
+    // Its triggers sleep when it does: out of Bullet, as soon as it stops moving.
+    if (!b.inBullet) {
+      b.body->forceActivationState(ISLAND_SLEEPING);
+      SyncBodyTriggers(b, false);
+    }
+    w_.sync.MarkAwake(b);
+  }
+  if (wake) w_.sync.WakeAround(lo, hi);
+  for (JointState* j : b.joints)
+    if (!j->inBullet) jointsPending_ = true;
+}
+
+BodyState* BodyRegistry::FindOwner(const ColliderState& c) const {
+  for (Transform* t = c.tr; t; t = t->parent())
+    if (Rigidbody* r = RegisteredBodyOn(t->gameObject())) return &r->state();
+  return nullptr;
+}
+
+void BodyRegistry::BuildShape(ColliderState& c) {
+  const Collider& col = *c.col;
+  Vec3 raw = c.tr->lossyScale();
+  Vec3 s = Abs(raw);
+  ShapeDims d;
+  d.kind = col.shape();
+  std::unique_ptr<btCollisionShape> shape;
+  switch (d.kind) {
+    case Collider::Shape::Box: {
+      Vec3 size = Vec3::Scale(Abs(col.boxSize()), s) * 0.5f;
+      btVector3 half(std::max(size.x, kMinExtent), std::max(size.y, kMinExtent), std::max(size.z, kMinExtent));
+      auto box = std::make_unique<btBoxShape>(half);
+      // The margin sits inside the box; a thin box needs a thin one.
+      box->setMargin(std::min(kBoxMargin, 0.5f * std::min({half.x(), half.y(), half.z()})));
+      d.half = half;
+      shape = std::move(box);
+      break;
+    }
+    case Collider::Shape::Sphere: {
+      d.radius = std::max(std::fabs(col.shapeRadius()) * std::max({s.x, s.y, s.z}), kMinExtent);
+      shape = std::make_unique<btSphereShape>(d.radius);
+      break;
+    }
+    case Collider::Shape::Capsule: {
+      d.axis = std::clamp(col.shapeDirection(), 0, 2);
+      float side = std::max(s[(d.axis + 1) % 3], s[(d.axis + 2) % 3]);
+      d.radius = std::max(std::fabs(col.shapeRadius()) * side, kMinExtent);
+      float length = std::fabs(col.shapeHeight()) * s[d.axis];
+      float cylinder = std::max(0.0f, length - 2.0f * d.radius);
+      d.halfSegment = cylinder * 0.5f;
+      if (d.axis == 0) shape = std::make_unique<btCapsuleShapeX>(d.radius, cylinder);
+      else if (d.axis == 1) shape = std::make_unique<btCapsuleShape>(d.radius, cylinder);
+      else shape = std::make_unique<btCapsuleShapeZ>(d.radius, cylinder);
+      break;
+    }
+  }
+  shape->setUserPointer(&c);  // read by the compound child filter
+  c.dims = d;
+  c.scale = raw;
+  c.shape = std::move(shape);
+}
+
+void BodyRegistry::AddOwnObject(ColliderState& c) {
+  if (!c.object) c.object = std::make_unique<btCollisionObject>();
+  btCollisionObject& o = *c.object;
+  o.setCollisionShape(c.shape.get());
+  o.setUserPointer(&c.info);
+  o.setUserIndex(static_cast<int>(c.serial));  // read by the pair scan without following pointers
+  o.setUserIndex2(c.trigger ? 1 : 0);
+  int flags = c.owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o.setCollisionFlags(flags);
+  const PhysicMaterial& m = *c.col->sharedMaterial();
+  o.setFriction(m.friction);
+  o.setRestitution(m.bounciness);
+  btTransform pose = c.owner ? c.owner->ObjectPoseFromBody() * c.local : ColliderPose(c);
+  o.setWorldTransform(pose);
+  o.setInterpolationWorldTransform(pose);
+  w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
+  // Statics sleep for good: Bullet then skips their pairs with sleeping bodies.
+  bool awake = c.owner && c.owner->body && c.owner->body->isActive();
+  o.forceActivationState(awake ? ACTIVE_TAG : ISLAND_SLEEPING);
+}
+
+void BodyRegistry::RemoveOwnObject(ColliderState& c) {
+  w_.contacts.RememberTouching(c.object.get());
+  const btBroadphaseProxy* h = c.object->getBroadphaseHandle();
+  btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+  w_.world.removeCollisionObject(c.object.get());
+  // A static support that goes (or changes) wakes what rested on it.
+  if (!c.trigger && !c.owner && !Quiet(c.go->scene())) w_.sync.WakeAround(lo, hi);
+}
+
+void BodyRegistry::MoveOwnObject(ColliderState& c, const btTransform& pose) {
+  c.object->setWorldTransform(pose);
+  c.object->setInterpolationWorldTransform(pose);
+  w_.world.updateSingleAabb(c.object.get());
+}
+
+void BodyRegistry::Attach(ColliderState& c, BodyState* owner) {
+  BuildShape(c);
+  c.trigger = c.col->isTrigger();
+  c.layer = c.go->layer();
+  c.owner = owner;
+  c.info.body = owner;
+  if (owner) {
+    if (c.tr == owner->transform()) {
+      // On the body's own object: only the scaled centre is in between.
+      c.local.setIdentity();
+      c.local.setOrigin(ToBt(Vec3::Scale(c.col->center(), c.scale)));
+    } else {
+      owner->childColliders = true;
+      c.local = PhysicsWorld::Impl::ObjectPose(*owner->transform()).inverse() * ColliderPose(c);
+    }
+    if (c.trigger) {
+      c.listIndex = static_cast<int>(owner->triggers.size());
+      owner->triggers.push_back(&c);
+      AddOwnObject(c);
+    } else {
+      owner->solids.push_back(&c);
+      MarkDirty(*owner);
+    }
+  } else {
+    c.local.setIdentity();
+    c.listIndex = static_cast<int>(statics.size());
+    statics.push_back(&c);
+    AddOwnObject(c);
+  }
+  c.attached = true;
+  if (!owner) c.tr->hasChanged = false;  // its pose is read here: synced
+}
+
+void BodyRegistry::Detach(ColliderState& c, bool rebuildNow) {
+  if (!c.attached) return;
+  BodyState* owner = c.owner;
+  if (!owner) {
+    RemoveOwnObject(c);
+    SwapRemove(statics, c.listIndex);
+  } else if (c.trigger) {
+    RemoveOwnObject(c);
+    SwapRemove(owner->triggers, c.listIndex);
+  } else {
+    std::erase(owner->solids, &c);
+    c.childIndex = -1;
+    if (rebuildNow) {
+      // The collider's shape may go away right after: the body must stop using it now.
+      RebuildBody(*owner);
+    } else {
+      MarkDirty(*owner);
+    }
+  }
+  c.attached = false;
+  c.owner = nullptr;
+  c.info.body = nullptr;
+  ++GenOf(c.serial).attach;
+}
+
+void BodyRegistry::SyncBodyTriggers(BodyState& b, bool active) {
+  if (b.triggers.empty()) return;
+  const btTransform pose = b.ObjectPoseFromBody();
+  for (ColliderState* t : b.triggers) {
+    t->object->setWorldTransform(pose * t->local);
+    t->object->setInterpolationWorldTransform(t->object->getWorldTransform());
+    t->object->forceActivationState(active ? ACTIVE_TAG : ISLAND_SLEEPING);
+    w_.world.updateSingleAabb(t->object.get());
+  }
+}
+
+JointState* BodyRegistry::AddJoint(BodyState& parent, BodyState& child, const JointDef& def) {
+  auto j = std::make_unique<JointState>();
+  j->parent = &parent;
+  j->child = &child;
+  j->def = def;
+  parent.joints.push_back(j.get());
+  child.joints.push_back(j.get());
+  joints_.push_back(std::move(j));
+  jointsPending_ = true;
+  return joints_.back().get();
+}
+
+void BodyRegistry::RemoveJoint(JointState* j) {
+  if (!j) return;
+  DropJointFromBullet(*j);
+  if (j->parent) std::erase(j->parent->joints, j);
+  if (j->child) std::erase(j->child->joints, j);
+  std::erase_if(joints_, [j](const std::unique_ptr<JointState>& p) { return p.get() == j; });
+}
+
+void BodyRegistry::DropJointFromBullet(JointState& j) {
+  if (!j.inBullet) return;
+  w_.world.removeConstraint(j.constraint.get());
+  j.inBullet = false;
+}
+
+void BodyRegistry::BuildJoints() {
+  jointsPending_ = false;
+  for (auto& j : joints_)
+    if (!j->inBullet && j->parent && j->child && j->parent->inBullet && j->child->inBullet) BuildJoint(*j);
+}
+
+void BodyRegistry::BuildJoint(JointState& j) {
+  if (!j.constraint) {
+    // The joint sits at the child's origin, in the pose both bodies have now (the bind pose).
+    btTransform parentPose = j.parent->body->getWorldTransform();
+    btTransform childPose = j.child->body->getWorldTransform();
+    Vec3 axisLocal = j.def.axis.normalized();
+    if (axisLocal == Vec3::zero()) axisLocal = Vec3::right();
+    // Bullet's cone twists about the frame's x axis, its hinge turns about z.
+    Vec3 frameAxis = j.def.type == JointDef::Type::Hinge ? Vec3::forward() : Vec3::right();
+    // Frames in the bodies' own frames, which sit at their centres of mass.
+    btTransform frameAtChildOrigin(ToBt(Quat::FromToRotation(frameAxis, axisLocal)), btVector3(0, 0, 0));
+    btTransform frameInChild = btTransform(btQuaternion::getIdentity(), -j.child->com) * frameAtChildOrigin;
+    btTransform frameInParent = parentPose.inverse() * childPose * frameInChild;
+    btRigidBody& a = *j.parent->body;
+    btRigidBody& b = *j.child->body;
+    switch (j.def.type) {
+      case JointDef::Type::Fixed:
+        j.constraint = std::make_unique<btFixedConstraint>(a, b, frameInParent, frameInChild);
+        break;
+      case JointDef::Type::Hinge: {
+        auto h = std::make_unique<btHingeConstraint>(a, b, frameInParent, frameInChild);
+        h->setLimit(j.def.lowDegrees * kDeg2Rad, j.def.highDegrees * kDeg2Rad);
+        j.constraint = std::move(h);
+        break;
+      }
+      case JointDef::Type::Cone: {
+        auto c = std::make_unique<btConeTwistConstraint>(a, b, frameInParent, frameInChild);
+        float swing = j.def.swingDegrees * kDeg2Rad;
+        c->setLimit(swing, swing, j.def.twistDegrees * kDeg2Rad);
+        j.constraint = std::move(c);
+        break;
+      }
+    }
+  }
+  // A ragdoll pushed hard pulls its chain apart within the world's few iterations: joints get more.
+  j.constraint->setOverrideNumSolverIterations(kJointIterations);
+  w_.world.addConstraint(j.constraint.get(), true);  // joined parts never collide with each other
+  j.inBullet = true;
+}
+
+void BodyRegistry::Flush() {
+  if (pendingBodies_.empty() && pendingColliders_.empty() && dirtyBodies_.empty() && !jointsPending_ &&
+      heldForces_.empty())
+    return;
+  // Bodies first, so that the colliders below them find them.
+  for (size_t i = 0; i < pendingBodies_.size(); ++i) {
+    BodyState* b = pendingBodies_[i];
+    b->queued = false;
+    if (b->registered && !b->inWorld) AddBody(*b);
+  }
+  pendingBodies_.clear();
+  for (size_t i = 0; i < pendingColliders_.size(); ++i) {
+    ColliderState* c = pendingColliders_[i];
+    c->queued = false;
+    if (c->registered && !c->attached) Attach(*c, FindOwner(*c));
+  }
+  pendingColliders_.clear();
+  for (size_t i = 0; i < dirtyBodies_.size(); ++i)
+    if (dirtyBodies_[i]->dirty) RebuildBody(*dirtyBodies_[i]);
+  dirtyBodies_.clear();
+  if (jointsPending_) BuildJoints();
+  if (!heldForces_.empty()) ApplyHeldForces();
+}
+
+void BodyRegistry::LayerChanged(GameObject& go) {
+  for (const auto& comp : go.components()) {
+    auto* col = dynamic_cast<Collider*>(comp.get());
+    if (!col) continue;
+    ColliderState& c = col->state();
+    if (c.world != &w_ || !c.attached || c.layer == go.layer()) continue;
+    c.layer = go.layer();
+    if (!c.owner || c.trigger) {
+      RemoveOwnObject(c);
+      AddOwnObject(c);
+      if (!c.owner) {
+        const btBroadphaseProxy* h = c.object->getBroadphaseHandle();
+        w_.sync.WakeAround(h->m_aabbMin, h->m_aabbMax, c.trigger);
+      }
+    } else if (c.owner->inBullet && !c.owner->dirty) {
+      RemoveCoreFromBullet(*c.owner);
+      AddCoreToBullet(*c.owner);
+      if (c.owner->motion == Motion::Dynamic) c.owner->body->activate(true);
+    }
+  }
+}
+
+void BodyRegistry::ReportNonFinite(BodyState& b, const char* what, Vec3 value) {
+  if (b.reportedNonFinite) return;
+  b.reportedNonFinite = true;
+  Log::Error("Rigidbody on \"{}\": non-finite {} ({}, {}, {}); the body is reset to rest", b.rb->gameObject()->Path(),
+             what, value.x, value.y, value.z);
+}
+
+void BodyRegistry::ResetToRest(BodyState& b) {
+  b.rb->velocity_ = Vec3::zero();
+  b.rb->angularVelocity_ = Vec3::zero();
+  if (!b.inBullet) return;
+  btRigidBody& body = *b.body;
+  body.setLinearVelocity(btVector3(0, 0, 0));
+  body.setAngularVelocity(btVector3(0, 0, 0));
+  body.clearForces();
+  btTransform pose = PhysicsWorld::Impl::ObjectPose(*b.transform());
+  if (IsFinite(pose) && !IsFinite(body.getWorldTransform())) {
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    w_.world.updateSingleAabb(&body);
+  }
+}
+
+ColliderState* BodyRegistry::ColliderOf(const ProxyInfo* info, int childIndex) const {
+  if (!info) return nullptr;
+  if (info->collider) return info->collider;
+  const BodyState* b = info->body;
+  if (!b || b->solids.empty()) return nullptr;
+  if (!b->compound) return b->solids.front();
+  if (childIndex < 0 || childIndex >= static_cast<int>(b->solids.size())) return nullptr;
+  return b->solids[static_cast<size_t>(childIndex)];
+}
+
+}  // namespace cr::physics

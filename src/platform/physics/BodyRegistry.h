@@ -1,0 +1,113 @@
+#pragma once
+// The world's bodies, colliders and joints: which are registered, which Bullet object stands for
+// each, and bringing pending changes into Bullet. A body's solid colliders make up its one Bullet
+// rigid body (a single shape, or a compound when there are several or one is offset); a trigger
+// collider, and every collider without a body, is a Bullet object of its own.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/Math.h"
+#include "platform/scene/Object.h"
+#include "platform/physics/BodyState.h"
+#include "platform/physics/ColliderState.h"
+#include "platform/physics/JointState.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace cr {
+
+class GameObject;
+class Rigidbody;
+class Scene;
+class Transform;
+
+namespace physics {
+
+class BodyRegistry {
+ public:
+  explicit BodyRegistry(PhysicsWorld::Impl& world) : w_(world) {}
+  BodyRegistry(const BodyRegistry&) = delete;
+  BodyRegistry& operator=(const BodyRegistry&) = delete;
+
+  // Registration, called by the components.
+  void RegisterBody(BodyState& b);
+  void UnregisterBody(BodyState& b);
+  void RegisterCollider(ColliderState& c);
+  void UnregisterCollider(ColliderState& c);
+  // Mass, drag, gravity, kinematic or rotation freeze changed.
+  void BodySettingsChanged(BodyState& b);
+  // Size, centre, trigger flag or material changed.
+  void ColliderChanged(ColliderState& c);
+  JointState* AddJoint(BodyState& parent, BodyState& child, const JointDef& def);
+  void RemoveJoint(JointState* j);
+  // Puppet flags that the pair filter reads changed: forget and refind the body's pairs.
+  void RefreshPairs(BodyState& b);
+  // A layer changed: the object's colliders take it at once (for queries too).
+  void LayerChanged(GameObject& go);
+  // A force or torque given to a body that is not in Bullet yet: applied when it gets there.
+  void HoldForce(BodyState& b, Vec3 amount, int mode, bool torque);
+  // Takes everything out of Bullet when the world goes first.
+  void Clear();
+
+  // Brings pending registrations into Bullet.
+  void Flush();
+
+  // The body of a registered collider, from its own object up; null when it is static.
+  BodyState* FindOwner(const ColliderState& c) const;
+  void Attach(ColliderState& c, BodyState* owner);
+  // With rebuildNow the body stops using the collider's shape at once (it may go right after).
+  void Detach(ColliderState& c, bool rebuildNow);
+  void RebuildBody(BodyState& b);
+  void UpdateNested(BodyState& b);
+  void BuildShape(ColliderState& c);
+  btTransform ColliderPose(const ColliderState& c) const;
+  void AddOwnObject(ColliderState& c);
+  void RemoveOwnObject(ColliderState& c);
+  void MoveOwnObject(ColliderState& c, const btTransform& pose);
+  // Moves a body's triggers to its pose and gives them its activation.
+  void SyncBodyTriggers(BodyState& b, bool active);
+  // The collider a Bullet object (and, for a compound, its child) stands for.
+  ColliderState* ColliderOf(const ProxyInfo* info, int childIndex) const;
+  void ReportNonFinite(BodyState& b, const char* what, Vec3 value);
+  void ResetToRest(BodyState& b);
+
+  std::vector<BodyState*> dynamics;
+  std::vector<BodyState*> kinematics;
+  std::vector<ColliderState*> statics;
+
+ private:
+  uint32_t FilterMask(int layer) const;
+  void AddBody(BodyState& b);
+  void RemoveBody(BodyState& b);
+  void ApplyMotion(BodyState& b);
+  void AddCoreToBullet(BodyState& b);
+  void RemoveCoreFromBullet(BodyState& b);
+  void SetLists(BodyState& b);
+  void UnlistBody(BodyState& b);
+  void ClaimColliders(BodyState& b, Transform* t);
+  void ReleaseColliders(BodyState& b);
+  void MarkDirty(BodyState& b);
+  void ApplyHeldForces();
+  // Removals that wake nothing: the world or the scene is going.
+  bool Quiet(const Scene* scene) const;
+  void Queue(ColliderState& c);
+  void Queue(BodyState& b);
+  void SetSerials(BodyState& b);
+  void BuildJoints();
+  void BuildJoint(JointState& j);
+  void DropJointFromBullet(JointState& j);
+
+  PhysicsWorld::Impl& w_;
+  std::vector<BodyState*> pendingBodies_;
+  std::vector<ColliderState*> pendingColliders_;
+  std::vector<BodyState*> dirtyBodies_;
+  std::vector<std::unique_ptr<JointState>> joints_;
+  bool jointsPending_ = false;
+  std::vector<ColliderState*> scratchColliders_;
+  std::vector<Ref<Rigidbody>> heldForces_;
+};
+
+}  // namespace physics
+}  // namespace cr

@@ -1,0 +1,40 @@
+#include "platform/physics/BulletWorld.h"
+
+namespace cr::physics {
+
+// The list index rides in the body's third user index, which nothing else uses.
+void BulletWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  const int last = m_nonStaticRigidBodies.size() - 1;
+  body->setUserIndex3(last >= 0 && m_nonStaticRigidBodies[last] == body ? last : -1);
+}
+
+void BulletWorld::removeRigidBody(btRigidBody* body) {
+  const int i = body->getUserIndex3();
+  const int last = m_nonStaticRigidBodies.size() - 1;
+  if (i >= 0 && i <= last && m_nonStaticRigidBodies[i] == body) {
+    m_nonStaticRigidBodies[i] = m_nonStaticRigidBodies[last];
+    m_nonStaticRigidBodies[i]->setUserIndex3(i);
+    m_nonStaticRigidBodies.pop_back();
+  } else {
+    m_nonStaticRigidBodies.remove(body);
+  }
+  body->setUserIndex3(-1);
+  btCollisionWorld::removeCollisionObject(body);
+}
+
+bool BulletWorld::sweeping = false;
+
+void BulletWorld::integrateTransforms(btScalar timeStep) {
+  sweeping = true;
+  btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  sweeping = false;
+}
+
+void BulletWorld::createPredictiveContacts(btScalar timeStep) {
+  sweeping = true;
+  btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+  sweeping = false;
+}
+
+}  // namespace cr::physics

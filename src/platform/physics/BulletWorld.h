@@ -1,0 +1,25 @@
+#pragma once
+// Bullet's discrete world with a constant-time body removal: it remembers where each moving body
+// sits in its list instead of searching the list (switching one body off was linear in the world).
+// It also tells the pair filter when a query comes from a continuous-collision sweep.
+
+#include <btBulletDynamicsCommon.h>
+
+namespace cr::physics {
+
+class BulletWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  using btDiscreteDynamicsWorld::addRigidBody;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
+
+  // True while Bullet sweeps fast bodies for continuous collision (the pair filter asks then too).
+  static bool sweeping;
+
+ protected:
+  void integrateTransforms(btScalar timeStep) override;
+  void createPredictiveContacts(btScalar timeStep) override;
+};
+
+}  // namespace cr::physics

@@ -1,0 +1,20 @@
+#include "platform/services/LocalAttributionSdk.h"
+
+namespace cr {
+
+void LocalAttributionSdk::Init(const std::string& devKey, const std::string& appId) {
+  hasKey_ = !devKey.empty();
+  log_.Append({{"call", "Init"}, {"appId", appId}});
+}
+
+void LocalAttributionSdk::Start() {
+  started_ = hasKey_;
+  log_.Append({{"call", "Start"}});
+}
+
+void LocalAttributionSdk::SendEvent(const std::string& name, const EventParams& parameters) {
+  if (!started_) return;
+  log_.Append({{"call", "SendEvent"}, {"event", name}, {"parameters", ToJson(parameters)}});
+}
+
+}  // namespace cr

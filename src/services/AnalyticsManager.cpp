@@ -1,0 +1,97 @@
+#include "services/AnalyticsManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/base/Log.h"
+#include "platform/scene/Registry.h"
+#include "platform/services/AttributionSdk.h"
+#include "platform/services/DeployKeys.h"
+#include "platform/services/ProgressionSdk.h"
+#include "platform/services/SocialSdk.h"
+#include "platform/services/UsageAnalyticsSdk.h"
+
+namespace cr {
+
+namespace {
+
+// The key by name, or empty (logged by name, never by value) when missing or malformed.
+std::string ReadKey(const char* name, const char* envVar, size_t length, bool capitalsOnly, const char* service) {
+  std::optional<std::string> key = DeployKeys::Find(name, envVar);
+  if (!key) {
+    Log::Warning("analytics: {} is not set ({} or deploy.json); {} stays off", name, envVar, service);
+    return {};
+  }
+  const bool wellFormed = key->size() == length && std::all_of(key->begin(), key->end(), [&](unsigned char ch) {
+                            return std::isdigit(ch) || (capitalsOnly ? std::isupper(ch) : std::isalpha(ch));
+                          });
+  if (!wellFormed) {
+    Log::Warning("analytics: {} is not {} {}; {} stays off", name, length,
+                 capitalsOnly ? "capital letters and digits" : "letters and digits", service);
+    return {};
+  }
+  return *key;
+}
+
+}  // namespace
+
+void AnalyticsManager::Awake() {
+  attributionDevKey = ReadKey("attributionDevKey", "CITYRUNNER_ATTRIBUTION_KEY", 22, false, "attribution");
+  androidAnalyticsApiKey = ReadKey("androidAnalyticsApiKey", "CITYRUNNER_USAGE_KEY", 20, true, "usage analytics");
+  SocialSdk& social = SocialSdk::Current();
+  if (social.IsInitialized()) {
+    social.ActivateApp();
+  } else {
+    Ref<AnalyticsManager> self = this;
+    social.Init([self] {
+      if (self) self->InitCallback();
+    });
+  }
+}
+
+void AnalyticsManager::InitCallback() {
+  SocialSdk& social = SocialSdk::Current();
+  if (social.IsInitialized())
+    social.ActivateApp();
+  else
+    Log::Error("initialising the social SDK failed");
+}
+
+void AnalyticsManager::Start() {
+  if (!androidAnalyticsApiKey.empty()) {
+    UsageStartConfig config;
+    config.crashReporting = true;
+    config.logging = true;
+    config.logLevel = "verbose";
+    config.messaging = true;
+    config.allPerformanceMetrics = true;
+    UsageAnalyticsSdk::Current().Start(config, androidAnalyticsApiKey);
+  }
+  if (!attributionDevKey.empty()) {
+    AttributionSdk& attribution = AttributionSdk::Current();
+    attribution.Init(attributionDevKey, "");
+    attribution.Start();
+  }
+  ProgressionSdk::Current().Initialize();
+}
+
+void AnalyticsManager::Send(const char* event, int n) {
+  const std::string level = std::to_string(n);
+  const EventParams parameters{{"Level", level}};
+  UsageAnalyticsSdk::Current().TrackEvent(event, parameters, false);
+  AttributionSdk::Current().SendEvent(event, parameters);
+  SocialSdk::Current().LogAppEvent(event, std::nullopt, ToJson(parameters));
+  const std::string e = event;
+  const ProgressionStatus status = e == "Start" ? ProgressionStatus::Start
+                                   : e == "Win" ? ProgressionStatus::Complete
+                                                : ProgressionStatus::Fail;
+  ProgressionSdk::Current().AddProgressionEvent(status, "main", level);
+}
+
+void AnalyticsManager::StartEvent(int level) { Send("Start", level + 1); }
+void AnalyticsManager::WinEvent(int level) { Send("Win", level); }
+void AnalyticsManager::LoseEvent(int level) { Send("Lose", level + 1); }
+
+CR_COMPONENT(AnalyticsManager) {}
+
+}  // namespace cr

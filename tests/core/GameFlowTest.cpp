@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "core/GameSceneFixture.h"
+#include "platform/time/Time.h"
+
+namespace cr::test {
+namespace {
+
+class GameFlowTest : public GameSceneFixture {};
+
+TEST_F(GameFlowTest, WinContinueLoadsTheNextLevelAndARestartReadsTheStoreBack) {
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  // Start-up: before-game, first level of an empty store, coins untouched.
+  EXPECT_TRUE(Showing("BeforeGame"));
+  EXPECT_FALSE(GameManager::CanPlay);
+  EXPECT_EQ(LevelManager::LevelCount, 0);
+  EXPECT_EQ(LevelName(), "Street02");  // counter 0 plays entry 1
+  EXPECT_EQ(Find("LevelText")->GetComponent<TextLabel>()->text, "LEVEL 1");
+  EXPECT_EQ(Settings::GetInt("totalCoin", -1), 0);
+  EXPECT_FALSE(Settings::HasKey("Level"));
+
+  ASSERT_NE(Tap("BeforeGame/StartButton"), nullptr);
+  EXPECT_TRUE(GameManager::CanPlay);
+  Tick(2);
+  EXPECT_TRUE(Showing("InGame"));
+  EXPECT_FALSE(Showing("BeforeGame"));
+
+  // A win with 7 coins collected in the level.
+  Ref<LevelScript> won = Level();
+  won->thisLevelCoin = 7;
+  GameManager::I()->WinGame();
+  EXPECT_FALSE(GameManager::CanPlay);
+  EXPECT_EQ(LevelManager::LevelCount, 1);
+  EXPECT_EQ(Settings::GetInt("Level"), 1);
+  RunSeconds(1.6f);  // the win screen's delay
+  ASSERT_TRUE(Showing("Win"));
+  EXPECT_EQ(Find("Win/CoinsGained")->GetComponent<TextLabel>()->text, "7");
+  EXPECT_EQ(Find("LevelText")->GetComponent<TextLabel>()->text, "LEVEL 1");
+
+  // Continue: the coins join the total once, the next level replaces the old one.
+  ASSERT_NE(Tap("Win/ContinueButton"), nullptr);
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 7);
+  EXPECT_EQ(Find("CoinCounter/CoinText")->GetComponent<TextLabel>()->text, "7");
+  EXPECT_EQ(LevelName(), "Street03");
+  Tick(2);
+  EXPECT_FALSE(won);  // the old root is gone
+  EXPECT_TRUE(Showing("BeforeGame"));
+  EXPECT_EQ(Find("LevelText")->GetComponent<TextLabel>()->text, "LEVEL 2");
+  EXPECT_TRUE(Find("ProgressBar/Checks/Check1")->activeSelf());
+  EXPECT_TRUE(Find("ProgressBar/Currents/Current2")->activeSelf());
+
+  Restart();
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  EXPECT_EQ(LevelManager::LevelCount, 1);
+  EXPECT_EQ(UIManager::Instance()->totalCoin, 7);
+  EXPECT_EQ(LevelName(), "Street03");
+  EXPECT_EQ(Find("LevelText")->GetComponent<TextLabel>()->text, "LEVEL 2");
+}
+
+TEST_F(GameFlowTest, AFailReplaysTheLevelAndAddsNoCoinsTwice) {
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  Tap("BeforeGame/StartButton");
+  Level()->thisLevelCoin = 4;
+  GameManager::I()->WinGame();
+  RunSeconds(1.6f);
+  Tap("Win/ContinueButton");
+  ASSERT_EQ(Settings::GetInt("totalCoin"), 4);
+  Tick(2);
+
+  // Play the next level and lose it.
+  ASSERT_NE(Tap("BeforeGame/StartButton"), nullptr);
+  const std::string played = LevelName();
+  GameManager::I()->Fail();
+  EXPECT_FALSE(GameManager::CanPlay);
+  RunSeconds(1.1f);
+  ASSERT_TRUE(Showing("Fail"));
+  EXPECT_EQ(LevelManager::LevelCount, 1);
+  ASSERT_NE(Tap("Fail/RetryButton"), nullptr);
+  // The same level again; the last win's coins are not added a second time.
+  EXPECT_EQ(LevelName(), played);
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 4);
+  EXPECT_EQ(Settings::GetInt("Level"), 1);
+}
+
+TEST_F(GameFlowTest, ManagersAreFoundAgainAfterTheirObjectIsReplaced) {
+  ASSERT_TRUE(loaded_);
+  UIManager* first = UIManager::Instance();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(UIManager::Instance(), first);  // cached
+  scene_->DestroyImmediate(first->gameObject());
+  EXPECT_EQ(UIManager::Instance(), nullptr);
+  GameObject* replacement = scene_->CreateObject("UI2");
+  auto* second = replacement->AddComponent<UIManager>();
+  EXPECT_EQ(UIManager::Instance(), second);
+  GameManager* gm = GameManager::I();
+  ASSERT_NE(gm, nullptr);
+  scene_->Destroy(gm->gameObject());  // deferred: already counts as gone
+  EXPECT_EQ(GameManager::I(), nullptr);
+}
+
+TEST_F(GameFlowTest, StartUpRequestsTheFrameRate) {
+  EXPECT_EQ(Application::vSyncCount, 0);
+  EXPECT_EQ(Application::targetFrameRate, 60);
+}
+
+}  // namespace
+}  // namespace cr::test

@@ -1,0 +1,56 @@
+// Settled debris falls when what holds it up goes away or shrinks, whatever the support was.
+
+#include "PhysicsFixture.h"
+
+namespace cr::test {
+namespace {
+
+enum class Support { Static, Kinematic, Dynamic };
+enum class Removal { ColliderOff, BodyOff, Deactivated, Destroyed, Shrunk };
+
+struct SupportCase {
+  const char* name;
+  Support support;
+  Removal removal;
+};
+
+class SupportRemovalTest : public PhysicsFixture, public ::testing::WithParamInterface<SupportCase> {};
+
+TEST_P(SupportRemovalTest, SleepingCrateFallsWhenItsSupportGoes) {
+  const SupportCase& k = GetParam();
+  Ground();
+  GameObject* support = Box("Support", {0, 0.5f, 0}, {2, 1, 2});
+  if (k.support != Support::Static) Body(support, 50, k.support == Support::Kinematic);
+  GameObject* crate = Box("Crate", {0, 1.5f, 0});
+  Rigidbody* rb = Body(crate);
+  Steps(400);
+  ASSERT_TRUE(rb->IsSleeping());
+  ASSERT_NEAR(crate->transform()->position().y, 1.5f, 0.05f);
+  switch (k.removal) {
+    case Removal::ColliderOff: support->GetComponent<BoxCollider>()->SetEnabled(false); break;
+    case Removal::BodyOff: support->GetComponent<Rigidbody>()->SetEnabled(false); break;
+    case Removal::Deactivated: support->SetActive(false); break;
+    case Removal::Destroyed: scene().DestroyImmediate(support); break;
+    case Removal::Shrunk: support->GetComponent<BoxCollider>()->SetSize({2, 0.2f, 2}); break;
+  }
+  Steps(60);
+  // On the ground (0.5) or on the shrunk support (1.1); never left at 1.5.
+  EXPECT_LT(crate->transform()->position().y, k.removal == Removal::Shrunk ? 1.15f : 0.55f);
+}
+
+// A kinematic body switched off leaves its collider static, still holding the crate: not a case.
+INSTANTIATE_TEST_SUITE_P(Cases, SupportRemovalTest,
+                         ::testing::Values(SupportCase{"StaticColliderOff", Support::Static, Removal::ColliderOff},
+                                           SupportCase{"StaticDeactivated", Support::Static, Removal::Deactivated},
+                                           SupportCase{"StaticDestroyed", Support::Static, Removal::Destroyed},
+                                           SupportCase{"StaticShrunk", Support::Static, Removal::Shrunk},
+                                           SupportCase{"KinematicColliderOff", Support::Kinematic, Removal::ColliderOff},
+                                           SupportCase{"KinematicDeactivated", Support::Kinematic, Removal::Deactivated},
+                                           SupportCase{"KinematicDestroyed", Support::Kinematic, Removal::Destroyed},
+                                           SupportCase{"KinematicShrunk", Support::Kinematic, Removal::Shrunk},
+                                           SupportCase{"DynamicDeactivated", Support::Dynamic, Removal::Deactivated},
+                                           SupportCase{"DynamicColliderOff", Support::Dynamic, Removal::ColliderOff}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cr::test
