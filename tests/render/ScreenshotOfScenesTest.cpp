@@ -105,7 +105,7 @@ TEST_F(ScreenshotOfScenesTest, TheDemoStreet) {
 
 // Level 1 of the game over a fresh data folder: a finger taps the start button where it is drawn,
 // the game plays for two seconds, and the picture shows the street, the runner and "LEVEL 1".
-TEST_F(ScreenshotOfScenesTest, DISABLED_LevelOneInPlay) {
+TEST_F(ScreenshotOfScenesTest, LevelOneInPlay) {
   struct DataFolder {
     TempDir dir{"cr_render_level1"};
     bool open = Settings::Open(dir.path());
