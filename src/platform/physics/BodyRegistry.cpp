@@ -87,10 +87,9 @@ void BodyRegistry::UnregisterBody(BodyState& b) {
     b.queued = false;
   }
   if (b.inWorld) RemoveBody(b);
-  if (b.dirty) {
-    std::erase(dirtyBodies_, &b);
-    b.dirty = false;
-  }
+  // A body rebuilt before the flush (its flag already down) can still sit in the list.
+  std::erase(dirtyBodies_, &b);
+  b.dirty = false;
   // Joints keep their records (the puppet removes them) but lose this body for good.
   for (JointState* j : b.joints) {
     DropJointFromBullet(*j);
