@@ -16,6 +16,21 @@ T ParseNumber(const std::string& option, const std::string& text, T min) {
   return value;
 }
 
+// "540x960": each side 64..8192 pixels.
+void ParseSize(const std::string& text, int& width, int& height) {
+  size_t x = text.find('x');
+  auto side = [&](const std::string& part) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+    if (ec != std::errc() || end != part.data() + part.size() || part.empty() || v < 64 || v > 8192)
+      throw std::invalid_argument("--size: expected WxH with sides of 64 to 8192 pixels, got \"" + text + "\"");
+    return v;
+  };
+  if (x == std::string::npos) side("");
+  width = side(text.substr(0, x));
+  height = side(text.substr(x + 1));
+}
+
 CommandLine ParseLevels(const std::vector<std::string>& args) {
   CommandLine cl;
   cl.command = "levels";
@@ -38,6 +53,8 @@ CommandLine ParseLevels(const std::vector<std::string>& args) {
 
 const char* Usage() {
   return "usage: cityrunner sim --assets DIR [--data-dir DIR] [--seed N] [--frames N] [--background-at FRAME]\n"
+         "                      [--screenshot FILE.png [--at FRAME|end]] [--size WxH]\n"
+         "       cityrunner play [--assets DIR] [--data-dir DIR] [--seed N] [--size WxH]\n"
          "       cityrunner levels --check [--assets DIR]\n"
          "       cityrunner theme --sync FILE\n"
          "       cityrunner --help\n";
@@ -51,8 +68,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return cl;
   }
   if (args[0] == "levels") return ParseLevels(args);
-  if (args[0] != "sim") throw std::invalid_argument("unknown command \"" + args[0] + "\"");
+  if (args[0] != "sim" && args[0] != "play") throw std::invalid_argument("unknown command \"" + args[0] + "\"");
   cl.command = args[0];
+  bool atGiven = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -65,9 +83,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.sim.dataDir = value();
     } else if (a == "--seed") {
       cl.sim.seed = ParseNumber<uint64_t>(a, value(), 0);
-    } else if (a == "--frames") {
+    } else if (a == "--frames" && cl.command == "sim") {
       cl.sim.frames = ParseNumber<int64_t>(a, value(), 0);
-    } else if (a == "--background-at") {
+    } else if (a == "--size") {
+      ParseSize(value(), cl.sim.width, cl.sim.height);
+    } else if (a == "--screenshot" && cl.command == "sim") {
+      cl.sim.screenshot = value();
+      if (cl.sim.screenshot.empty()) throw std::invalid_argument("--screenshot: expected a file name");
+    } else if (a == "--at" && cl.command == "sim") {
+      const std::string& at = value();
+      cl.sim.screenshotAt = at == "end" ? -1 : ParseNumber<int64_t>(a, at, 1);
+      atGiven = true;
+    } else if (a == "--background-at" && cl.command == "sim") {
       cl.sim.backgroundAt = ParseNumber<int64_t>(a, value(), 1);
     } else if (a == "--help" || a == "-h") {
       cl.command = "help";
@@ -75,6 +102,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       throw std::invalid_argument("unknown option \"" + a + "\"");
     }
   }
+  if (atGiven && cl.sim.screenshot.empty()) throw std::invalid_argument("--at: needs --screenshot FILE.png");
+  if (cl.sim.screenshotAt > cl.sim.frames)
+    throw std::invalid_argument("--at: frame " + std::to_string(cl.sim.screenshotAt) + " comes after the last frame (" +
+                                std::to_string(cl.sim.frames) + ")");
   return cl;
 }
 

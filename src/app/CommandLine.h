@@ -14,6 +14,11 @@ struct SimOptions {
   std::string dataDir;             // empty: the default data folder
   std::optional<uint64_t> seed;    // none: an unseeded run
   int64_t frames = 600;
+  // Window and screenshot size (`--size WxH`), portrait by default; the headless screen's size.
+  int width = 540, height = 960;
+  // `--screenshot FILE --at FRAME|end`: the frame drawn offscreen; screenshotAt -1 is the end.
+  std::string screenshot;
+  int64_t screenshotAt = -1;
   std::optional<int64_t> backgroundAt;  // the frame at which the app goes to the background
 };
 
@@ -23,8 +28,8 @@ struct LevelsOptions {
 };
 
 struct CommandLine {
-  std::string command;  // "sim", "levels" or "help"
-  SimOptions sim;
+  std::string command;  // "sim", "play", "levels" or "help"
+  SimOptions sim;       // play uses assets, data dir, seed and size
   LevelsOptions levels;
 };
 

@@ -21,6 +21,8 @@
 #include "core/LevelScript.h"
 #include "ui/UIManager.h"
 
+#include "app/Screenshot.h"
+
 namespace cr::app {
 
 namespace {
@@ -87,6 +89,9 @@ int RunSim(const SimOptions& options) {
     std::fprintf(stderr, "cityrunner: the data folder cannot be used; stored values stay in memory\n");
   }
   if (options.seed) Random::InitState(*options.seed);
+  // The headless screen has the run's size, so widgets, presses and screenshots agree.
+  Screen::width = options.width;
+  Screen::height = options.height;
 
   Scene scene(project);
   // Load errors are logged by the loader; the run cannot go on without its scene.
@@ -108,6 +113,7 @@ int RunSim(const SimOptions& options) {
 
   Engine engine(scene);
   int64_t fixedSteps = 0;
+  bool shotFailed = false;
   // The player's finger taps the start control once the before-game screen shows; the engine
   // hands the press to the control in its input stage.
   bool pressed = false;
@@ -123,7 +129,9 @@ int RunSim(const SimOptions& options) {
     }
     engine.Tick(kFrame);
     fixedSteps += engine.fixedStepsLastFrame();
+    if (!options.screenshot.empty() && options.screenshotAt == i + 1) shotFailed = !TakeScreenshot(scene, options);
   }
+  if (!options.screenshot.empty() && options.screenshotAt < 0) shotFailed = !TakeScreenshot(scene, options);
 
   nlohmann::ordered_json summary;
   summary["frames"] = Time::frameCount;
@@ -137,7 +145,7 @@ int RunSim(const SimOptions& options) {
   summary["template"] = level ? nlohmann::ordered_json(level->gameObject()->name()) : nlohmann::ordered_json(nullptr);
   summary["state"] = State();
   std::printf("%s\n", summary.dump().c_str());
-  return 0;
+  return shotFailed ? 1 : 0;
 }
 
 }  // namespace cr::app

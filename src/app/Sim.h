@@ -5,7 +5,8 @@
 
 namespace cr::app {
 
-// Returns the process exit code: 0 after a run, 2 when the assets cannot be loaded.
+// Returns the process exit code: 0 after a run, 2 when the assets cannot be loaded, 1 when the
+// screenshot asked for cannot be taken.
 int RunSim(const SimOptions& options);
 
 }  // namespace cr::app

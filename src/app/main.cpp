@@ -1,5 +1,6 @@
 // cityrunner: the game's command line. `sim` runs the game headless at a fixed 1/60 s frame and
-// prints a one-line JSON summary; bad arguments or files exit with code 2.
+// prints a one-line JSON summary; `play` opens the game's window; `levels --check` and `theme
+// --sync` are authoring tools; bad arguments or files exit with code 2.
 
 #include <cstdio>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/LevelsCommand.h"
+#include "app/Play.h"
 #include "app/Sim.h"
 #include "app/ThemeCommand.h"
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
     std::fputs(cr::app::Usage(), stdout);
     return 0;
   }
+  if (cl.command == "play") return cr::app::RunPlay(cl.sim);
   if (cl.command == "levels") return cr::app::RunLevelsCheck(cl.levels);
   return cr::app::RunSim(cl.sim);
 }

@@ -5,9 +5,11 @@
 
 #include "camera/CamFollow.h"
 #include "city/BuildingGenerator.h"
-#include "core/GameManager.h"
+#include "city/CityLinks.h"
 #include "city/VehicleGenerator.h"
+#include "core/GameManager.h"
 #include "core/LevelManager.h"
+#include "core/ObjectPooler.h"
 #include "destructibles/DestructableController.h"
 #include "destructibles/OptimizerScript.h"
 #include "finale/Robot.h"
@@ -26,6 +28,32 @@ void SizeChange::Reflect(FieldVisitor& v) {
   v.Field("hasEffectingParentT", hasEffectingParentT);
   v.Field("effectingParents", effectingParents);
 }
+
+namespace {
+
+// The city's seams into the game, read through the level in play when the city asks. The camera
+// shake and the destructables' hit have no component yet, so those hooks stay unset.
+void WireCity() {
+  CityLinks::levelRoot = []() -> Transform* {
+    LevelScript* level = LevelManager::_currentLevel.get();
+    return level ? level->transform() : nullptr;
+  };
+  CityLinks::increaseCoin = [] {
+    if (LevelScript* level = LevelManager::_currentLevel.get()) level->IncreaseCoin();
+  };
+  CityLinks::playerCurrentSize = [] {
+    LevelScript* level = LevelManager::_currentLevel.get();
+    PlayerMovement* player = level ? level->GetCurrentPlayer() : nullptr;
+    return player ? player->currentSize : 0.0f;
+  };
+  CityLinks::spawnBuildingDown = [](Vec3 position) -> GameObject* {
+    ObjectPooler* pool = ObjectPooler::Instance();
+    if (!pool) return nullptr;
+    return pool->SpawnFromPool(ObjectType::BuildingDown, position, Quat::identity());
+  };
+}
+
+}  // namespace
 
 void LevelScript::Reflect(FieldVisitor& v) {
   v.Field("robotTemplate", robotTemplate);
@@ -53,6 +81,7 @@ void LevelScript::Validate() const {
 }
 
 void LevelScript::Start() {
+  WireCity();
   currentPlayer = GetComponentInChildren<PlayerMovement>();
   _player = Need(currentPlayer.get(), "a PlayerMovement below the level root").transform();
   Need(DestructableController::Instance(), "DestructableController").StartMethod();

@@ -6,6 +6,9 @@
 #include "core/LevelManager.h"
 #include "platform/base/Log.h"
 #include "platform/data/Settings.h"
+#include "platform/kinds/ParticleSystem.h"
+#include "platform/kinds/Ui.h"
+#include "platform/time/Time.h"
 #include "platform/scene/Registry.h"
 #include "platform/time/Tween.h"
 #include "ui/ProgressBarManager.h"
@@ -96,6 +99,31 @@ void UIManager::Blink() {
   GameObject& blink = Need(_blinkObject.get(), "_blinkObject");
   blink.SetActive(false);
   blink.SetActive(true);
+  // The flash image would otherwise veil the screen for good.
+  if (Image* image = blink.GetComponent<Image>()) {
+    if (blinkAlpha_ < 0.0f) blinkAlpha_ = image->color.a;
+    image->color.a = blinkAlpha_;
+    StartCoroutine(FadeBlink(++blinkSerial_));
+  }
+}
+
+Routine UIManager::FadeBlink(int serial) {
+  GameObject* go = _blinkObject.get();
+  const ParticleSystem* effect = go ? go->GetComponent<ParticleSystem>() : nullptr;
+  const float length = effect ? effect->startLifetime : 0.2f;
+  for (float t = 0.0f;;) {
+    co_await NextFrame{};
+    go = _blinkObject.get();
+    Image* image = go ? go->GetComponent<Image>() : nullptr;
+    if (serial != blinkSerial_ || !image) co_return;
+    t += Time::deltaTime;
+    if (t >= length) {
+      image->color.a = blinkAlpha_;
+      go->SetActive(false);
+      co_return;
+    }
+    image->color.a = blinkAlpha_ * (1.0f - t / length);
+  }
 }
 
 int UIManager::SetThisLevelCoin(int value) {

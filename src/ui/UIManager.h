@@ -38,7 +38,10 @@ class UIManager : public Component {
   void SetUI(UIState state, bool blink);
   // One frame, every screen hidden, then the state's delay (scaled time), its screen and texts.
   Routine UIDelay(UIState state, bool blink);
-  // Replays the flash effect.
+  // The fade of one flash; ends early when a newer flash starts.
+  Routine FadeBlink(int serial);
+  // Replays the flash effect: the flash image shows at its own alpha and fades out over the
+  // effect's startLifetime (0.2 s without a particle system), then its object hides again.
   void Blink();
   // Shows the coins gained in the level; returns `value`.
   int SetThisLevelCoin(int value);
@@ -54,6 +57,9 @@ class UIManager : public Component {
   void BumpCoin();
   // A diagnostic line on screen.
   void PrintScrren(const std::string& tx);
+ private:
+  int blinkSerial_ = 0;
+  float blinkAlpha_ = -1.0f;  // the flash image's authored alpha, read at the first flash
 };
 
 }  // namespace cr

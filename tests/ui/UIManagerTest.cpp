@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/data/Settings.h"
+#include "platform/kinds/ParticleSystem.h"
 #include "platform/time/Time.h"
 #include "ui/UIFixture.h"
 
@@ -71,6 +72,43 @@ TEST_F(UIManagerTest, BlinkReplaysTheFlashBeforeTheScreen) {
   ui->SetUI(UIState::Ingame, false);
   Tick();
   EXPECT_EQ(counter->enables, before + 1);
+}
+
+// The flash image veiled the whole screen for good once shown; it now fades over its effect.
+TEST_F(UIManagerTest, TheFlashFadesOutOverItsEffectAndHidesAgain) {
+  GameObject* blink = ui->_blinkObject.get();
+  auto* image = blink->AddComponent<Image>();
+  image->color = {1, 1, 1, 0.6f};
+  struct Case {
+    const char* name;
+    float effectLifetime;  // 0: no particle system on the flash
+    float length;
+  };
+  for (Case c : {Case{"image only", 0.0f, 0.2f}, Case{"with its effect", 0.5f, 0.5f}}) {
+    SCOPED_TRACE(c.name);
+    if (c.effectLifetime > 0.0f) {
+      auto* effect = blink->AddComponent<ParticleSystem>();
+      effect->playOnAwake = false;
+      effect->startLifetime = c.effectLifetime;
+    }
+    ui->Blink();
+    EXPECT_TRUE(blink->activeSelf());
+    EXPECT_FLOAT_EQ(image->color.a, 0.6f);
+    RunSeconds(c.length * 0.5f);
+    EXPECT_TRUE(blink->activeSelf());
+    EXPECT_GT(image->color.a, 0.15f);
+    EXPECT_LT(image->color.a, 0.45f);
+    RunSeconds(c.length * 0.5f + 0.05f);
+    EXPECT_FALSE(blink->activeSelf()) << "the flash stays on the screen";
+    EXPECT_FLOAT_EQ(image->color.a, 0.6f) << "the next flash starts from its own alpha";
+  }
+  // A second flash during a fade starts a whole new fade; the first one's end does not cut it short.
+  ui->Blink();
+  RunSeconds(0.3f);
+  ui->Blink();
+  RunSeconds(0.3f);
+  EXPECT_TRUE(blink->activeSelf());
+  EXPECT_GT(image->color.a, 0.15f);
 }
 
 TEST_F(UIManagerTest, LevelLabelsBeforeDuringAndAfterAWin) {

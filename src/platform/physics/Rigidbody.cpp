@@ -10,6 +10,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
+#include "platform/physics/BodyInterpolator.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
 namespace cr {
@@ -206,6 +207,7 @@ void Rigidbody::Reflect(FieldVisitor& v) {
   v.Field("useGravity", useGravity_);
   v.Field("isKinematic", isKinematic_);
   v.Field("freezeRotation", freezeRotation_);
+  v.Field("interpolation", interpolation_);
 }
 
 void Rigidbody::Validate() const {
@@ -214,10 +216,22 @@ void Rigidbody::Validate() const {
   CheckAmount("angularDrag", angularDrag_);
 }
 
-void Rigidbody::OnEnable() { scene()->physics().impl().registry.RegisterBody(*state_); }
+void Rigidbody::OnEnable() {
+  scene()->physics().impl().registry.RegisterBody(*state_);
+  if (interpolation_ == RigidbodyInterpolation::Interpolate) BodyInterpolator::Add(*this);
+}
 
 void Rigidbody::OnDisable() {
+  BodyInterpolator::Remove(*this);
   if (state_->world) state_->world->registry.UnregisterBody(*state_);
+}
+
+void Rigidbody::SetInterpolation(RigidbodyInterpolation value) {
+  if (interpolation_ == value) return;
+  interpolation_ = value;
+  if (!isActiveAndEnabled()) return;
+  if (value == RigidbodyInterpolation::Interpolate) BodyInterpolator::Add(*this);
+  else BodyInterpolator::Remove(*this);
 }
 
 CR_COMPONENT(Rigidbody) {}

@@ -8,6 +8,7 @@
 
 #include "platform/scene/Component.h"
 #include "platform/base/Math.h"
+#include "platform/data/Reflect.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace cr {
@@ -23,6 +24,10 @@ enum class ForceMode {
   Impulse,        // at once, in newton-seconds
   VelocityChange  // at once, ignores mass
 };
+
+// Interpolate: each frame the transform shows the pose between the last two physics steps, so
+// motion looks smooth whatever the frame rate (BodyInterpolator.h).
+CR_ENUM(RigidbodyInterpolation, None, Interpolate)
 
 class Rigidbody final : public Component {
  public:
@@ -48,6 +53,8 @@ class Rigidbody final : public Component {
   void SetIsKinematic(bool value);
   bool freezeRotation() const { return freezeRotation_; }
   void SetFreezeRotation(bool value);
+  RigidbodyInterpolation interpolation() const { return interpolation_; }
+  void SetInterpolation(RigidbodyInterpolation value);
 
   // World velocity in units per second; for a kinematic body, the speed it is being moved at.
   Vec3 velocity() const;
@@ -86,6 +93,7 @@ class Rigidbody final : public Component {
   bool useGravity_ = true;
   bool isKinematic_ = false;
   bool freezeRotation_ = false;
+  RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
   // Kept while the body is out of the world, handed to it when it comes back.
   Vec3 velocity_;
   Vec3 angularVelocity_;

@@ -8,6 +8,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
 #include "platform/time/Tween.h"
+#include "platform/physics/BodyInterpolator.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace cr {
@@ -48,6 +49,7 @@ void Engine::Tick(float realDt) {
   // 3. physics steps, as many as the scaled time holds. The accumulator is double and compared
   // with a little slack so that 0.4 s of scaled time in 0.008 s steps is exactly 50 steps.
   accumulator_ += static_cast<double>(scaled);
+  BodyInterpolator::BeforeSteps();
   int steps = 0;
   while (Time::fixedDeltaTime > 0.0f && accumulator_ + 1e-7 >= static_cast<double>(Time::fixedDeltaTime)) {
     if (steps >= Time::maxStepsPerFrame) {
@@ -62,12 +64,14 @@ void Engine::Tick(float realDt) {
     scene_.RunFixedUpdates();
     // A step of scaled time lasts step / scale of real time.
     scene_.tweens().Update(UpdateType::Fixed, step, scale > 0.0f ? step / scale : 0.0f);
+    BodyInterpolator::BeforeStep();
     scene_.physics().Step(step);
     scene_.physics().DispatchEvents();
     Time::inFixedTimeStep = false;
     ++steps;
   }
   fixedStepsLastFrame_ = steps;
+  if (Time::fixedDeltaTime > 0.0f) BodyInterpolator::AfterSteps(static_cast<float>(accumulator_ / Time::fixedDeltaTime));
 
   // 4. updates, then routines, then tweens
   Time::deltaTime = scaled;

@@ -62,6 +62,16 @@ TEST_F(MaterialTest, ANameIsOneSharedMaterialEverywhere) {
   EXPECT_EQ(car2->sharedMaterial()->name(), "Building2");
 }
 
+TEST_F(MaterialTest, ALibraryUnderARelativeAssetsFolderIsFound) {
+  // `--assets assets` gives a relative root: the library is read from root/materials.json once.
+  fs::path cwd = fs::current_path();
+  fs::current_path(dir_.parent_path());
+  Assets::SetRoot(dir_.filename());
+  MaterialLibrary::Clear();
+  EXPECT_NO_THROW(EXPECT_EQ(MaterialLibrary::Get("CarBody")->color(), (Color{1, 0, 0, 1})));
+  fs::current_path(cwd);
+}
+
 TEST_F(MaterialTest, ColoursPersistAcrossScenesUntilWrittenAgain) {
   Resolve("Building2")->SetColor({0.9f, 0.1f, 0.1f, 1});
   scene_.reset();
