@@ -40,8 +40,8 @@ void BodyInterpolator::Remove(Rigidbody& body) {
       // Leaving with its true pose, not a lagging one.
       Transform* t = body.transform();
       bool moved = t->hasChanged;
-      t->SetPositionAndRotation(e.truePosition + (t->position() - e.shownPosition),
-                                t->rotation() * Quat::Inverse(e.shownRotation) * e.trueRotation);
+      if (moved) KeepMove(e, t);
+      else t->SetPositionAndRotation(e.truePosition, e.trueRotation);
       t->hasChanged = moved;
     }
   std::erase_if(list, [&](const Entry& e) { return !e.body || e.body.get() == &body; });
@@ -59,11 +59,22 @@ void BodyInterpolator::BeforeSteps() {
       t->hasChanged = false;
       continue;
     }
-    // Code moved it since it was shown: the same change, made to the true pose (the physics
-    // layer then teleports the body there, as for any move by code).
-    t->SetPositionAndRotation(e.truePosition + (t->position() - e.shownPosition),
-                              (t->rotation() * Quat::Inverse(e.shownRotation) * e.trueRotation).normalized());
+    // Code moved it since it was shown (the physics layer then teleports the body there, as for
+    // any move by code).
+    KeepMove(e, t);
   }
+}
+
+void BodyInterpolator::KeepMove(const Entry& e, Transform* t) {
+  // A pose set on the body itself is where code wants it, whatever the shown lag; only an
+  // unchanged local pose means a parent moved, and that change is made to the true pose.
+  const Vec3 position = t->localPosition() != e.shownLocalPosition
+                            ? t->position()
+                            : e.truePosition + (t->position() - e.shownPosition);
+  const Quat rotation = t->localRotation() != e.shownLocalRotation
+                            ? t->rotation()
+                            : (t->rotation() * Quat::Inverse(e.shownRotation) * e.trueRotation).normalized();
+  t->SetPositionAndRotation(position, rotation);
 }
 
 void BodyInterpolator::BeforeStep() {
@@ -91,6 +102,8 @@ void BodyInterpolator::AfterSteps(float alpha) {
     e.shownPosition = Vec3::LerpUnclamped(e.prevPosition, e.truePosition, alpha);
     e.shownRotation = Quat::Lerp(e.prevRotation, e.trueRotation, alpha);
     t->SetPositionAndRotation(e.shownPosition, e.shownRotation);
+    e.shownLocalPosition = t->localPosition();
+    e.shownLocalRotation = t->localRotation();
     t->hasChanged = false;
     e.shown = true;
   }

@@ -4,8 +4,9 @@
 // frame, after its physics steps, the transform of such a body shows the pose between its last
 // two steps (as far between as the time left over in the step accumulator); before the next
 // frame's steps its true pose is put back, so physics code and the solver see only true poses.
-// A move made by code in between (a new rotation, a parent moved, a teleport) is kept: it is
-// applied to the true pose as the change it made to the shown one.
+// A move made by code in between is kept: a pose set on the body itself (a teleport, a new
+// rotation) stands as set; a parent's move is applied to the true pose as the change it made to
+// the shown one.
 
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace cr {
 
 class Rigidbody;
+class Transform;
 
 class BodyInterpolator {
  public:
@@ -36,9 +38,13 @@ class BodyInterpolator {
     Ref<Rigidbody> body;
     Vec3 prevPosition, truePosition, shownPosition;
     Quat prevRotation, trueRotation, shownRotation;
+    Vec3 shownLocalPosition;  // to tell a pose set on the body from a parent's move
+    Quat shownLocalRotation;
     bool shown = false;  // the transform shows an in-between pose
   };
   static std::vector<Entry>& entries();
+  // Puts the true pose back into a transform moved by code since it was shown.
+  static void KeepMove(const Entry& e, Transform* t);
 };
 
 }  // namespace cr

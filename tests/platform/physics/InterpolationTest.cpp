@@ -82,6 +82,18 @@ class Facing final : public Component {
   }
 };
 
+// The pose a body's first physics step after it is added starts from.
+class FirstStepPose final : public Component {
+ public:
+  bool seen = false;
+  Vec3 position;
+  void FixedUpdate() override {
+    if (seen) return;
+    seen = true;
+    position = transform()->position();
+  }
+};
+
 TEST_F(InterpolationTest, MovesByCodeAreKeptAndDoNotHoldTheBodyBack) {
   Rigidbody* plain = Flyer(RigidbodyInterpolation::None);
   Rigidbody* smooth = Flyer(RigidbodyInterpolation::Interpolate);
@@ -99,6 +111,15 @@ TEST_F(InterpolationTest, MovesByCodeAreKeptAndDoNotHoldTheBodyBack) {
   Tick();
   EXPECT_NEAR(smooth->transform()->position().z, 100.0f, 0.45f);
   EXPECT_GT(smooth->transform()->position().z, 99.8f);
+
+  // Sent while shown behind its true pose: physics goes on from the spot it was sent to, not as far
+  // past it as the shown pose lagged.
+  Tick(2);
+  smooth->transform()->SetPosition({3, 5, 200});
+  FirstStepPose* first = smooth->gameObject()->AddComponent<FirstStepPose>();
+  Tick(3);
+  ASSERT_TRUE(first->seen);
+  EXPECT_NEAR(first->position.z, 200.0f, 1e-4f);
 }
 
 TEST_F(InterpolationTest, SwitchedOffOrDisabledTheBodyShowsItsTruePose) {
