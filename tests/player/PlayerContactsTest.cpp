@@ -115,7 +115,9 @@ class PunchApproachTest : public PlayerContactsTest {
     punch->transform()->SetPosition({0, 3, 100});
     level_->_punchPosition = punch->transform();
     level_->tresholdPlayerSize = 10.0f;
-    level_->enemyRobot = Create("Robot")->AddComponent<Robot>();
+    // The shipped robot, with the rig points and body the punch camera glides to, well past the point.
+    GameObject* robot = Instantiate(LoadTemplate("templates/finale/Robot"), {0, 0, 130}, Quat::identity());
+    level_->enemyRobot = robot->GetComponent<Robot>();
     LevelManager::_currentLevel = level_;
     GameObject* zone = Create("Optimizer");
     optimizer_ = zone->AddComponent<OptimizerScript>();
