@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "city/CityLinks.h"
+#include "core/PlayCounters.h"
 #include "platform/base/Random.h"
 #include "platform/data/Reflect.h"
 #include "platform/kinds/AudioSource.h"
@@ -108,7 +109,10 @@ void Destruction::Break() {
   _rigidbody->SetIsKinematic(true);
   SetRenderersEnabled(true);
   if (!renderers.empty() && renderers[0]) renderers[0]->SetEnabled(false);
-  if (auto* c = GetComponent<Collider>()) c->SetEnabled(false);
+  if (auto* c = GetComponent<Collider>()) {
+    if (c->enabled()) ++PlayCounters::floorsBroken;  // a floor breaks once; Break may run again
+    c->SetEnabled(false);
+  }
   if (soundOnBreak && src) src->Play();
   if (particlesOnBreak && psys) psys->Play();
 }
