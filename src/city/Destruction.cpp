@@ -1,6 +1,7 @@
 #include "city/Destruction.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "city/CityLinks.h"
 #include "core/PlayCounters.h"
@@ -104,15 +105,13 @@ void Destruction::SetupParticles() {
 }
 
 void Destruction::Break() {
+  if (!std::exchange(counted_, true)) ++PlayCounters::floorsBroken;  // Break may run again
   SetPiecesKinematic(false);
   if (!_rigidbody) throw std::runtime_error("the floor root has no Rigidbody: it cannot be broken");
   _rigidbody->SetIsKinematic(true);
   SetRenderersEnabled(true);
   if (!renderers.empty() && renderers[0]) renderers[0]->SetEnabled(false);
-  if (auto* c = GetComponent<Collider>()) {
-    if (c->enabled()) ++PlayCounters::floorsBroken;  // a floor breaks once; Break may run again
-    c->SetEnabled(false);
-  }
+  if (auto* c = GetComponent<Collider>()) c->SetEnabled(false);
   if (soundOnBreak && src) src->Play();
   if (particlesOnBreak && psys) psys->Play();
 }
