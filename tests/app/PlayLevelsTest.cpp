@@ -11,6 +11,9 @@
 #include "app/InputFile.h"
 #include "app/PlayLevels.h"
 #include "city/BuildingScript.h"
+#include "core/GameManager.h"
+#include "core/LevelManager.h"
+#include "core/LevelScript.h"
 #include "platform/data/Assets.h"
 #include "platform/data/Settings.h"
 #include "platform/kinds/Input.h"
@@ -197,6 +200,39 @@ TEST_F(PlayLevelsTest, LevelsEndInAFailOrATimeoutAndTheNextOneStarts) {
     EXPECT_EQ(r[0].templateName, r[1].templateName) << c.what;
     EXPECT_NEAR(r[0].simSeconds, static_cast<double>(r[0].frames) / 60.0, 0.5) << c.what;
   }
+}
+
+TEST_F(PlayLevelsTest, AWonLevelIsReportedWithItsCoinsAndContinueBringsTheNextLevel) {
+  SimOptions o = Options(2);
+  o.levels = 2;
+  o.frames = 200;
+  SimHooks hooks;
+  // The win itself, 30 frames into play, with 7 coins gathered: what the runner makes of it is
+  // under test, not how a player earns it.
+  hooks.afterFrame = [](const Scene&, int64_t frame) {
+    if (frame != 30) return;
+    LevelManager::_currentLevel->thisLevelCoin = 7;
+    GameManager::I()->WinGame();
+  };
+  const std::vector<LevelReport> r = PlayLevels(o, nullptr, hooks);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].level, 1);
+  EXPECT_EQ(r[0].outcome, "win");
+  EXPECT_EQ(r[0].frames, 30);
+  EXPECT_EQ(r[0].coins, 7);
+  EXPECT_EQ(r[0].totalCoins, 7);
+  EXPECT_EQ(r[0].events, (std::vector<std::string>{"Start:1", "Win:1"}));
+  // The win screen's control was pressed: the next level was made and started.
+  EXPECT_EQ(r[1].level, 2);
+  EXPECT_EQ(r[1].outcome, "timeout");
+  EXPECT_EQ(r[1].events, std::vector<std::string>{"Start:2"});
+  EXPECT_EQ(r[1].coins, 0);
+  EXPECT_EQ(r[1].totalCoins, 7);
+  std::ifstream in(std::filesystem::path(o.dataDir) / "settings.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\"Level\": 1"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("\"totalCoin\": 7"), std::string::npos) << text.str();
 }
 
 TEST_F(PlayLevelsTest, AStartLevelPlaysAsTheStoredCounterWouldAndIsNotStored) {
