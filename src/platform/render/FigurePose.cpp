@@ -65,19 +65,19 @@ FigurePose FigurePose::For(std::string_view stateName, float seconds, float phas
     case Kind::Climb: {
       // Hand over hand up the wall, knees working below.
       const float s = wave(1.25f);
-      Alternate(p.armPitch, 155.0f, 22.0f, s);
-      p.armSpread[0] = p.armSpread[1] = 18.0f;
+      Alternate(p.armPitch, 162.0f, 15.0f, s);
+      p.armSpread[0] = p.armSpread[1] = 16.0f;
       Alternate(p.legPitch, 30.0f, -28.0f, s);
       p.legSpread[0] = p.legSpread[1] = 8.0f;
       p.lean = 8.0f;
       break;
     }
     case Kind::Jump:
-      p.armPitch[0] = p.armPitch[1] = 150.0f;
-      p.armSpread[0] = p.armSpread[1] = 35.0f;
+      p.armPitch[0] = p.armPitch[1] = 172.0f;
+      p.armSpread[0] = p.armSpread[1] = 28.0f;
       p.legPitch[0] = 55.0f;
       p.legPitch[1] = -25.0f;
-      p.lean = 10.0f;
+      p.lean = 4.0f;
       break;
     case Kind::Guard: {
       const float s = wave(1.6f);

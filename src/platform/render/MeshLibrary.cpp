@@ -253,7 +253,7 @@ void MeshLibrary::BuildFigure(std::vector<MeshPart>& parts, glm::vec3 size, cons
   parts.push_back(torso);
   for (int i = 0; i < 2; ++i) {
     const float side = i == 0 ? -1.0f : 1.0f;
-    limb(upper, glm::vec3(side * 0.135f, 0.31f, 0), side, pose.armPitch[i], pose.armSpread[i], 0.33f, 0.075f, sleeves);
+    limb(upper, glm::vec3(side * 0.135f, 0.31f, 0), side, pose.armPitch[i], pose.armSpread[i], 0.36f, 0.075f, sleeves);
   }
   parts.push_back({sphere, glm::scale(glm::translate(upper, glm::vec3(0, 0.44f, 0.005f)), glm::vec3(0.18f)), 1, glm::vec4(1.0f)});
 }
