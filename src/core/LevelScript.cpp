@@ -9,6 +9,7 @@
 #include "city/VehicleGenerator.h"
 #include "core/GameManager.h"
 #include "core/LevelManager.h"
+#include "sound/GameSounds.h"
 #include "core/ObjectPooler.h"
 #include "destructibles/DestructableController.h"
 #include "destructibles/OptimizerScript.h"
@@ -106,7 +107,10 @@ void LevelScript::GenerateLevel() {
   }
 }
 
-void LevelScript::IncreaseCoin() { thisLevelCoin += Need(GameControl::I(), "GameControl").destroyBuildingCoinGain; }
+void LevelScript::IncreaseCoin() {
+  thisLevelCoin += Need(GameControl::I(), "GameControl").destroyBuildingCoinGain;
+  GameSounds::Play(SoundCue::Coin);
+}
 
 PlayerMovement* LevelScript::GetCurrentPlayer() const { return currentPlayer.get(); }
 

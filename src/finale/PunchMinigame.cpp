@@ -10,6 +10,7 @@
 #include "finale/Robot.h"
 #include "platform/kinds/Input.h"
 #include "platform/scene/Registry.h"
+#include "sound/GameSounds.h"
 #include "platform/time/Time.h"
 #include "platform/time/Tween.h"
 #include "player/GameControl.h"
@@ -75,6 +76,7 @@ void PunchMinigame::Update() {
   GameObject* effect = Need(ObjectPooler::Instance(), "ObjectPooler")
                            .SpawnFromPool(ObjectType::MiniGameTap, at->position(), at->rotation(), at);
   effect->transform()->SetLocalScale(Vec3{1.0f, 1.0f, 1.0f});
+  GameSounds::Play(SoundCue::Tap);
   ChangeCurrentScore(Need(GameControl::I(), "GameControl").minigameGainPerPush);
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// The game's sound cues: one scene object whose sound sources the game's moments play by cue
+// (`GameSounds::Play(SoundCue::Coin)`). A scene without it, or a cue left unset, plays nothing:
+// sound never stops the game. The screens' controls play their click straight from scene data.
+
+#include "core/Singleton.h"
+#include "platform/data/Reflect.h"
+#include "platform/kinds/AudioSource.h"
+#include "platform/scene/Object.h"
+
+namespace cr {
+
+CR_ENUM(SoundCue, Hit, Crash, Coin, Punch, Laser, Tap)
+
+class GameSounds : public Singleton<GameSounds> {
+ public:
+  // Scene data: the source each cue plays.
+  Ref<AudioSource> hit;    // the player breaks something it can
+  Ref<AudioSource> crash;  // the player runs into a car or truck too big for it
+  Ref<AudioSource> coin;   // a building's coins are won
+  Ref<AudioSource> punch;  // the punch lands on the robot
+  Ref<AudioSource> laser;  // the robot fires
+  Ref<AudioSource> tap;    // a tap in the punch minigame
+
+  void Reflect(FieldVisitor& v) override;
+
+  // Plays the cue through the scene's GameSounds; nothing when there is none.
+  static void Play(SoundCue cue);
+  // Plays the cue's source from its start.
+  void PlayCue(SoundCue cue);
+  AudioSource* SourceOf(SoundCue cue) const;
+};
+
+}  // namespace cr
