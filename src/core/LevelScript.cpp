@@ -9,7 +9,6 @@
 #include "city/VehicleGenerator.h"
 #include "core/GameManager.h"
 #include "core/LevelManager.h"
-#include "sound/GameSounds.h"
 #include "core/ObjectPooler.h"
 #include "destructibles/DestructableController.h"
 #include "destructibles/OptimizerScript.h"
@@ -18,6 +17,7 @@
 #include "platform/time/Tween.h"
 #include "player/GameControl.h"
 #include "player/PlayerMovement.h"
+#include "sound/GameSounds.h"
 #include "ui/ProgressBarManager.h"
 
 namespace cr {

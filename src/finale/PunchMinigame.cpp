@@ -10,12 +10,12 @@
 #include "finale/Robot.h"
 #include "platform/kinds/Input.h"
 #include "platform/scene/Registry.h"
-#include "sound/GameSounds.h"
 #include "platform/time/Time.h"
 #include "platform/time/Tween.h"
 #include "player/GameControl.h"
 #include "player/PlayerAnimation.h"
 #include "player/PlayerMovement.h"
+#include "sound/GameSounds.h"
 #include "ui/UIManager.h"
 
 namespace cr {

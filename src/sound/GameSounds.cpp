@@ -1,6 +1,11 @@
 #include "sound/GameSounds.h"
 
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
 #include "platform/scene/Registry.h"
+#include "platform/time/Time.h"
 
 namespace cr {
 
@@ -11,6 +16,12 @@ void GameSounds::Reflect(FieldVisitor& v) {
   v.Field("punch", punch);
   v.Field("laser", laser);
   v.Field("tap", tap);
+  v.Field("minGap", minGap);
+}
+
+void GameSounds::Validate() const {
+  if (!std::isfinite(minGap) || minGap < 0.0f)
+    throw std::invalid_argument("minGap: must be 0 seconds or more, got " + std::to_string(minGap));
 }
 
 AudioSource* GameSounds::SourceOf(SoundCue cue) const {
@@ -26,7 +37,12 @@ AudioSource* GameSounds::SourceOf(SoundCue cue) const {
 }
 
 void GameSounds::PlayCue(SoundCue cue) {
-  if (AudioSource* source = SourceOf(cue)) source->Play();
+  AudioSource* source = SourceOf(cue);
+  if (!source) return;
+  double& last = lastPlayed_[static_cast<int>(cue)];
+  if (Time::unscaledTime - last < static_cast<double>(minGap) - 1e-9) return;
+  last = Time::unscaledTime;
+  source->PlayOneShot();
 }
 
 void GameSounds::Play(SoundCue cue) {

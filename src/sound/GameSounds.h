@@ -21,14 +21,23 @@ class GameSounds : public Singleton<GameSounds> {
   Ref<AudioSource> punch;  // the punch lands on the robot
   Ref<AudioSource> laser;  // the robot fires
   Ref<AudioSource> tap;    // a tap in the punch minigame
+  // Real seconds a cue waits before it sounds again: a burst of hits in consecutive frames is a
+  // quick roll of separate sounds, not sixty a second piling up.
+  float minGap = 0.05f;
 
   void Reflect(FieldVisitor& v) override;
+  void Validate() const override;
 
   // Plays the cue through the scene's GameSounds; nothing when there is none.
   static void Play(SoundCue cue);
-  // Plays the cue's source from its start.
+  // Plays the cue's source once more (overlapping its last one), unless it sounded less than
+  // `minGap` real seconds ago.
   void PlayCue(SoundCue cue);
   AudioSource* SourceOf(SoundCue cue) const;
+
+ private:
+  static constexpr int kCues = static_cast<int>(SoundCue::Tap) + 1;
+  double lastPlayed_[kCues] = {-1e9, -1e9, -1e9, -1e9, -1e9, -1e9};
 };
 
 }  // namespace cr

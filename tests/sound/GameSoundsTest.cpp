@@ -93,6 +93,26 @@ TEST_F(GameSoundsTest, EachMomentPlaysItsClip) {
   }
 }
 
+TEST_F(GameSoundsTest, ACueSoundsAgainOnlyAfterItsGapInRealTime) {
+  Play();
+  GameSounds& sounds = *GameSounds::I();
+  ASSERT_FLOAT_EQ(sounds.minGap, 0.05f);
+  Time::timeScale = 0.1f;  // slow motion does not stretch the gap
+  struct Step {
+    int framesBefore;  // of 1/60 s
+    int64_t plays;     // hits heard so far
+  } steps[] = {{0, 1}, {0, 1}, {1, 1}, {1, 1}, {1, 2}, {3, 3}, {2, 3}};
+  const int64_t before = AudioLog::plays("hit");
+  for (const Step& s : steps) {
+    Tick(s.framesBefore);
+    GameSounds::Play(SoundCue::Hit);
+    EXPECT_EQ(AudioLog::plays("hit") - before, s.plays) << "at " << Time::unscaledTime;
+  }
+  // Each cue keeps its own gap.
+  GameSounds::Play(SoundCue::Coin);
+  EXPECT_EQ(AudioLog::plays("coin"), 1);
+}
+
 TEST_F(GameSoundsTest, TheStartControlClicksAndTheFloorsCarryTheShippedBreakClips) {
   ASSERT_TRUE(loaded_);
   Tick(2);

@@ -99,6 +99,18 @@ void AudioSource::Play() {
   }
 }
 
+void AudioSource::PlayOneShot() {
+  if (!clip) {
+    if (!warnedNoClip_) {
+      warnedNoClip_ = true;
+      Log::Warning("AudioSource on \"{}\" has no clip to play", gameObject() ? gameObject()->Path() : "?");
+    }
+    return;
+  }
+  AudioLog::Played(*clip);
+  if (AudioMixer* mixer = AudioMixer::Current()) mixer->Play(clip->samples, volume, pitch, false);
+}
+
 void AudioSource::Stop() {
   playing_ = false;
   time_ = 0.0f;

@@ -83,6 +83,9 @@ class AudioSource : public Component {
 
   // Plays the clip from its start (also when already playing).
   void Play();
+  // Plays the clip once more on top of whatever this source plays: a sound of its own that runs to
+  // its end (`isPlaying`, `Stop` and switching off leave it alone).
+  void PlayOneShot();
   void Stop();
   bool isPlaying() const { return playing_; }
   // Seconds into the clip.

@@ -198,6 +198,20 @@ TEST_F(AudioSourceTest, SourcesAreHeardThroughTheInstalledMixerWithTheirVolumeAn
   src->gameObject()->SetActive(false);  // switched off: the loop ends with it
   EXPECT_EQ(out.mixer->voiceCount(), 0);
 
+  // One-shots overlap each other and the source's own sound, and run to their end.
+  src->loop = false;
+  src->gameObject()->SetActive(true);
+  src->Play();
+  out.Level();
+  src->PlayOneShot();
+  out.Level();
+  src->PlayOneShot();
+  EXPECT_EQ(out.mixer->voiceCount(), 3);
+  EXPECT_NEAR(out.Level(), 1.0f, 1e-4f);  // three at 0.5, held to full scale
+  src->gameObject()->SetActive(false);
+  EXPECT_EQ(out.mixer->voiceCount(), 2);
+  out.mixer->StopAll();
+
   // A clip without a file is logged as played but has nothing to hear.
   auto* record = Create("record")->AddComponent<AudioSource>();
   record->clip = AudioClip::Resolve(Json::parse(R"({"name": "whoosh", "length": 1})"));
