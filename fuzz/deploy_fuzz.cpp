@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,9 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool refused = !clean || (doc->contains(name) && !given);
     if (refused && log.lines().size() != 1) FuzzWorld::Finding("DeployKeys::Find", "a refusal is not one log line");
     if (!refused && !log.lines().empty()) FuzzWorld::Finding("DeployKeys::Find", "a usable file was complained about");
-    // Our own words: the line's form and every reason it can give.
-    const std::string allowed = file.string() + ": cannot read the deployment keys (not valid JSON) (expected an object) (" +
-                                name + ": expected a string) (duplicate key \" (nested deeper than 512 levels) (cannot be read)";
+    // Our own words: every line the reader can write, whole.
+    std::string allowed;
+    for (const std::string& why : std::initializer_list<std::string>{"not valid JSON", "expected an object", name + ": expected a string",
+                                                                     "duplicate key \"", "nested deeper than 512 levels", "cannot be read"})
+      allowed += file.string() + ": cannot read the deployment keys (" + why + ")\n";
     for (const LogLine& l : log.lines()) {
       if (!l.text.starts_with(file.string() + ": ")) FuzzWorld::Finding("DeployKeys::Find", "the log line does not name the file");
       // A key given twice is named: a key's name, not its value.
