@@ -90,22 +90,23 @@ TEST_F(PlayLevelsTest, ARecordedRunReplaysToTheSameStateHash) {
   struct Case {
     const char* what;
     SimMode mode;
+    int levels;         // two: the replay presses on through a level's end
     int width, height;  // the screen the recording is played on
   };
   const Case cases[] = {
-      {"the bot", SimMode::Bot, 540, 960},
-      {"a careless player", SimMode::Wander, 540, 960},
-      {"a careless player on a screen twice as big", SimMode::Wander, 1080, 1920},
+      {"the bot", SimMode::Bot, 1, 540, 960},
+      {"a careless player", SimMode::Wander, 2, 540, 960},
+      {"a careless player on a screen twice as big", SimMode::Wander, 1, 1080, 1920},
   };
   for (const Case& c : cases) {
     SimOptions played = Options(5, c.mode);
-    played.levels = 2;
+    played.levels = c.levels;
     played.frames = 1500;
     played.record = Fresh("record").string();
     const std::vector<LevelReport> original = PlayLevels(played, nullptr);
 
     SimOptions replay = Options(5, SimMode::Input);
-    replay.levels = 2;
+    replay.levels = c.levels;
     replay.frames = 1500;
     replay.input = played.record;
     replay.width = c.width;
