@@ -61,7 +61,9 @@ struct SimHooks {
 };
 
 // Plays options.levels levels and returns their reports; each report's JSON line goes to
-// `jsonOut` as soon as its level ends. Throws SimSetupError before anything is played.
+// `jsonOut` as soon as its level ends. Throws SimSetupError before anything is played. Afterwards
+// the settings store stays open on the run's data folder, Screen keeps the run's size and the
+// assets root is the run's: a caller that needs them back restores them.
 std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jsonOut, const SimHooks& hooks = {});
 
 }  // namespace cr::app

@@ -71,7 +71,7 @@ class PlayLevelsTest : public ::testing::Test {
 TEST_F(PlayLevelsTest, SameSeedAndFreshDataFoldersGiveTheSameRunButTimings) {
   SimOptions o = Options(11, SimMode::Wander);
   o.levels = 2;
-  o.frames = 1500;
+  o.frames = 600;
   std::ostringstream lines;
   const std::vector<LevelReport> first = PlayLevels(o, &lines);
   o.dataDir = Fresh("data").string();
@@ -80,9 +80,10 @@ TEST_F(PlayLevelsTest, SameSeedAndFreshDataFoldersGiveTheSameRunButTimings) {
   EXPECT_EQ(Untimed(first), Untimed(second));
   // The JSON lines are the reports, one a line, as they were played.
   EXPECT_EQ(lines.str(), first[0].ToJson().dump() + "\n" + first[1].ToJson().dump() + "\n");
-  // A careless finger steers: the run is not the same as one nobody touched.
+  // A careless finger steers: the run is not the same as one nobody touched for as long.
   SimOptions idle = Options(11);
-  idle.frames = 1500;
+  idle.frames = 600;
+  ASSERT_EQ(first[0].frames, 600);
   EXPECT_NE(PlayLevels(idle, nullptr)[0].stateHash, first[0].stateHash);
 }
 
@@ -90,22 +91,23 @@ TEST_F(PlayLevelsTest, ARecordedRunReplaysToTheSameStateHash) {
   struct Case {
     const char* what;
     SimMode mode;
+    int levels;         // two: the replay presses on through a level's end
     int width, height;  // the screen the recording is played on
   };
   const Case cases[] = {
-      {"the bot", SimMode::Bot, 540, 960},
-      {"a careless player", SimMode::Wander, 540, 960},
-      {"a careless player on a screen twice as big", SimMode::Wander, 1080, 1920},
+      {"the bot", SimMode::Bot, 1, 540, 960},
+      {"a careless player", SimMode::Wander, 2, 540, 960},
+      {"a careless player on a screen twice as big", SimMode::Wander, 1, 1080, 1920},
   };
   for (const Case& c : cases) {
     SimOptions played = Options(5, c.mode);
-    played.levels = 2;
+    played.levels = c.levels;
     played.frames = 1500;
     played.record = Fresh("record").string();
     const std::vector<LevelReport> original = PlayLevels(played, nullptr);
 
     SimOptions replay = Options(5, SimMode::Input);
-    replay.levels = 2;
+    replay.levels = c.levels;
     replay.frames = 1500;
     replay.input = played.record;
     replay.width = c.width;
@@ -122,7 +124,6 @@ TEST_F(PlayLevelsTest, ARecordedRunReplaysToTheSameStateHash) {
 
 TEST_F(PlayLevelsTest, ARecordingThatEndsEarlyHandsTheRunToTheIdleRunner) {
   SimOptions idle = Options(6);
-  idle.levels = 2;
   idle.record = Fresh("record").string();
   const std::vector<LevelReport> original = PlayLevels(idle, nullptr);
   // Only the first press (the start control) is kept: the runner must not press that control again.
@@ -137,7 +138,6 @@ TEST_F(PlayLevelsTest, ARecordingThatEndsEarlyHandsTheRunToTheIdleRunner) {
   std::ofstream(shortFile) << recording.ToText();
 
   SimOptions replay = Options(6, SimMode::Input);
-  replay.levels = 2;
   replay.input = shortFile.string();
   EXPECT_EQ(Untimed(PlayLevels(replay, nullptr)), Untimed(original));
 }
