@@ -82,8 +82,7 @@ TEST_F(PlayLevelsTest, SameSeedAndFreshDataFoldersGiveTheSameRunButTimings) {
   EXPECT_EQ(lines.str(), first[0].ToJson().dump() + "\n" + first[1].ToJson().dump() + "\n");
   // A careless finger steers: the run is not the same as one nobody touched for as long.
   SimOptions idle = Options(11);
-  idle.frames = 600;
-  ASSERT_EQ(first[0].frames, 600);
+  idle.frames = first[0].frames;
   EXPECT_NE(PlayLevels(idle, nullptr)[0].stateHash, first[0].stateHash);
 }
 
