@@ -42,8 +42,8 @@ void BM_MixBuffer(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["allocs_per_mix"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
-  // Share of the buffer's own playing time spent mixing it.
-  state.counters["share_of_realtime"] =
+  // Seconds of mixing per second of sound: the share of one core the audio thread takes.
+  state.counters["cpu_per_audio_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / 44100.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

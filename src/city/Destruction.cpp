@@ -92,7 +92,7 @@ void Destruction::SetupSound() {
   auto* source = GetComponent<AudioSource>();
   if (!source) source = gameObject()->AddComponent<AudioSource>();
   src = source;
-  int index = Random::Range(0, static_cast<int>(clips.size()));
+  int index = clips.size() == 1 ? 0 : Random::Range(0, static_cast<int>(clips.size()));  // one clip: the game's stream is left alone
   if (clips.empty()) throw std::invalid_argument("soundOnBreak is set but clips is empty");
   source->clip = clips[static_cast<size_t>(index)];
 }
