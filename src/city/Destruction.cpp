@@ -1,8 +1,10 @@
 #include "city/Destruction.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "city/CityLinks.h"
+#include "core/PlayCounters.h"
 #include "platform/base/Random.h"
 #include "platform/data/Reflect.h"
 #include "platform/kinds/AudioSource.h"
@@ -103,6 +105,7 @@ void Destruction::SetupParticles() {
 }
 
 void Destruction::Break() {
+  if (!std::exchange(counted_, true)) ++PlayCounters::floorsBroken;  // Break may run again
   SetPiecesKinematic(false);
   if (!_rigidbody) throw std::runtime_error("the floor root has no Rigidbody: it cannot be broken");
   _rigidbody->SetIsKinematic(true);

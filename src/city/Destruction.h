@@ -82,6 +82,7 @@ class Destruction : public Component {
   static constexpr int kBlastSteps = 4;
   std::vector<bool> blastPending_;
   int blastStepsLeft_ = 0;
+  bool counted_ = false;  // the first break is the one PlayCounters counts
   Vec3 blastCentre_;
   float blastForce_ = 0.0f;
   float blastRadius_ = 0.0f;

@@ -12,6 +12,7 @@
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
 #include "core/ObjectPooler.h"
+#include "core/PlayCounters.h"
 #include "core/Singleton.h"
 #include "destructibles/Destructable.h"
 #include "destructibles/OptimizerScript.h"
@@ -289,6 +290,7 @@ void PlayerMovement::Climb() {
     Need(bodyParticles, "bodyParticles").StartParticleOnSide(climbDirection, building ? building->decor.get() : nullptr, true);
   }
   currentState = moveState::climb;
+  ++PlayCounters::climbs;
   Need(anim, "anim").SetClimb();
 }
 
@@ -413,6 +415,7 @@ void PlayerMovement::OnTriggerEnter(Collider* other) {
   Need(UIManager::Instance(), "UIManager").PrintScrren(fmt::format("{}  /n  ({:.1f}, {:.1f})", gain, range.x, range.y));
   Need(objectPuller, "objectPuller").ScanObjects();
   if (gain < 0.0f) {
+    ++PlayCounters::crashes;
     Crash();
   } else {
     SetSize(targetSize + gain, gain);
