@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <fstream>
+
 #include "RenderFixture.h"
+#include "TempDir.h"
 #include "ScreenChecks.h"
 #include "platform/kinds/Camera.h"
 #include "platform/kinds/Light.h"
@@ -163,6 +166,29 @@ TEST_F(RenderSceneTest, AWorldPointProjectsWhereItIsDrawn) {
   render::FrameContext f = Frame();
   EXPECT_TRUE(ShowsColourAt(img, f, marker->transform()->position(), {0.1f, 0.2f, 1.0f, 1}, 0.1f));
   EXPECT_FALSE(ShowsColourAt(img, f, marker->transform()->position() + Vec3{1.2f, 0, 0}, {0.1f, 0.2f, 1.0f, 1}, 0.1f));
+}
+
+TEST_F(RenderSceneTest, TheThemesSkyMaterialPaintsTheSky) {
+  // A theme writes its sky into the shared "Sky" material: the top of the picture, all sky, leans to
+  // its high colour, and follows it when the next theme writes another.
+  TempDir dir("cr_render_sky");
+  const auto file = dir.path() / "materials.json";
+  std::ofstream(file) << R"({"Sky": {"colors": {"_SkyColorLow": [0.8, 0.8, 0.8, 1], "_SkyColorHigh": [0.6, 0.1, 0.7, 1]}}})";
+  MaterialLibrary::Load(file);
+  RenderSettings::fog = false;
+  const Color purple{0.6f, 0.1f, 0.7f, 1}, green{0.1f, 0.7f, 0.2f, 1};
+  auto top = [&] {
+    render::PixelImage img = Draw();
+    return img.At(kWidth / 2, kHeight - 2);
+  };
+  const Color underPurple = top();
+  MaterialLibrary::Get("Sky")->SetColor("_SkyColorHigh", green);
+  const Color underGreen = top();
+  MaterialLibrary::Clear();
+  EXPECT_GT(underPurple.b, underPurple.g + 0.1f);
+  EXPECT_GT(underPurple.r, underPurple.g + 0.1f);
+  EXPECT_GT(underGreen.g, underGreen.r + 0.1f);
+  EXPECT_GT(underGreen.g, underGreen.b + 0.1f);
 }
 
 }  // namespace

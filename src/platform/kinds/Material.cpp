@@ -120,6 +120,12 @@ std::shared_ptr<Material> MaterialLibrary::Get(std::string_view name) {
   return it->second;
 }
 
+std::shared_ptr<Material> MaterialLibrary::FindLoaded(std::string_view name) {
+  if (!L().loaded) return nullptr;
+  auto it = L().byName.find(name);
+  return it == L().byName.end() ? nullptr : it->second;
+}
+
 bool MaterialLibrary::Has(std::string_view name) {
   EnsureLoaded();
   return L().byName.find(name) != L().byName.end();

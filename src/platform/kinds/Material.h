@@ -58,6 +58,8 @@ class MaterialLibrary {
   // The material of that name; SceneDataError when the library has none.
   static std::shared_ptr<Material> Get(std::string_view name);
   static bool Has(std::string_view name);
+  // The material of that name when the library has been read and holds it, else null; never reads.
+  static std::shared_ptr<Material> FindLoaded(std::string_view name);
   // Names in file order.
   static std::vector<std::string> Names();
   // Reads a library file (replacing what was read before); SceneDataError naming file and entry.

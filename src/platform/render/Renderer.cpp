@@ -6,6 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/kinds/Material.h"
 #include "platform/kinds/RenderSettings.h"
 #include "platform/render/CameraShakeView.h"
 #include "platform/render/HudRenderer.h"
@@ -46,7 +47,14 @@ FrameContext Renderer::MakeFrame(const Scene& scene, int width, int height) {
   f.fogStart = RenderSettings::fogStart;
   f.fogEnd = RenderSettings::fogEnd;
   f.skyColor = V(RenderSettings::skyColor);
-  f.horizonColor = f.fog ? f.fogColor : glm::mix(f.skyColor, glm::vec4(1.0f), 0.55f);
+  glm::vec4 low = glm::mix(f.skyColor, glm::vec4(1.0f), 0.55f);
+  // A theme paints the sky through the shared "Sky" material: its high colour overhead, its low one
+  // at the horizon (the fog's colour when there is fog, which the theme takes from the same gradient).
+  if (auto sky = MaterialLibrary::FindLoaded("Sky")) {
+    if (sky->HasColor("_SkyColorHigh")) f.skyColor = V(sky->GetColor("_SkyColorHigh"));
+    if (sky->HasColor("_SkyColorLow")) low = V(sky->GetColor("_SkyColorLow"));
+  }
+  f.horizonColor = f.fog ? f.fogColor : low;
   f.ambient = V(RenderSettings::ambientLight);
   FinishContext(f);
   return f;
