@@ -1,5 +1,5 @@
-// The punched robot flying into a street of 60 buildings (three columns of twenty, six floors) on
-// the shipped scene: the frames of its flight (median, worst), the share of them spent in physics,
+// The punched robot flying at 56 m/s into a street of 60 buildings (thirty a side, six floors, their
+// faces 5 m from the middle of the road) on the shipped scene: the frames of its flight (median, worst), the share of them spent in physics,
 // and the same bodies in bare Bullet. Every 30 frames the engine's Bullet world is copied into a
 // plain btDiscreteDynamicsWorld (the same shapes, masses, poses, velocities, flags, filters and
 // solver settings; no triggers, joints or game code) and stepped 6 times there; its median step
@@ -28,6 +28,7 @@
 #include "platform/data/Settings.h"
 #include "platform/data/Template.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -148,9 +149,10 @@ void BM_RobotThroughSixtyBuildings(benchmark::State& state) {
     auto building = LoadTemplate("templates/city/Building");
     int floors = 0;
     std::vector<BuildingScript*> buildings;
-    for (int row = 0; row < 20; ++row)
-      for (int column = -1; column <= 1; ++column) {
-        GameObject* go = Instantiate(building, at + Vec3{45.0f * static_cast<float>(column), 0, 30.0f + 25.0f * static_cast<float>(row)},
+    // Both sides of the road, their faces 5 m from its middle: the robot's arms reach them.
+    for (int row = 0; row < 30; ++row)
+      for (int side = -1; side <= 1; side += 2) {
+        GameObject* go = Instantiate(building, at + Vec3{25.0f * static_cast<float>(side), 0, 20.0f + 22.0f * static_cast<float>(row)},
                                      Quat::identity(), level.transform());
         auto* b = go->GetComponent<BuildingScript>();
         b->SetBuilding(6, 40, 20, false, 0);
@@ -159,7 +161,11 @@ void BM_RobotThroughSixtyBuildings(benchmark::State& state) {
       }
     game.engine->RunFrames(3);
     btDiscreteDynamicsWorld& bullet = game.scene->physics().impl().world;
+    // The strongest punch, and the speed it reaches in the game's own finale (about 56 m/s) from the
+    // start, so that the flight lasts through many buildings.
     robot.AddForceForDuration(160.0f);
+    game.engine->Tick(1.0f / 60.0f);
+    for (Rigidbody* part : robot.puppet->GetBodies()) part->SetVelocity({0, 3, 56});
     state.ResumeTiming();
 
     std::vector<double> frames, physics, engineSteps, bareSteps;
