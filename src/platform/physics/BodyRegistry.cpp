@@ -41,7 +41,7 @@ btScalar Volume(const ShapeDims& d) {
 
 Rigidbody* RegisteredBodyOn(const GameObject* go) {
   for (const auto& comp : go->components())
-    if (auto* r = dynamic_cast<Rigidbody*>(comp.get()); r && r->state().registered) return r;
+    if (auto* r = GameObject::ComponentAs<Rigidbody>(comp.get()); r && r->state().registered) return r;
   return nullptr;
 }
 
@@ -284,7 +284,7 @@ void BodyRegistry::ClaimColliders(BodyState& b, Transform* t) {
     }
   }
   for (const auto& comp : go->components()) {
-    auto* col = dynamic_cast<Collider*>(comp.get());
+    auto* col = Collider::Of(comp.get());
     if (!col) continue;
     ColliderState& c = col->state();
     if (!c.registered || c.owner == &b) continue;
@@ -317,12 +317,14 @@ void BodyRegistry::RemoveBody(BodyState& b) {
     btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
     bool solid = !b.solids.empty();
     RemoveCoreFromBullet(b);
-    if (solid && !Quiet(b.rb->scene())) w_.sync.WakeAround(lo, hi);
+    if (solid && !Quiet(b.rb->scene())) WakeAround(lo, hi, *b.rb->gameObject());
   }
   ReleaseColliders(b);
   UnlistBody(b);
   b.inWorld = false;
-  // Bodies below may have lost the ancestor that made them nested.
+  // Bodies below may have lost the ancestor that made them nested; in a tree being destroyed they
+  // go too (one moved out of it is looked at again when it moves).
+  if (b.rb->gameObject()->destroyPending()) return;
   std::vector<Transform*> stack(b.transform()->children().begin(), b.transform()->children().end());
   while (!stack.empty()) {
     Transform* t = stack.back();
@@ -495,7 +497,7 @@ void BodyRegistry::RebuildBody(BodyState& b) {
     }
     w_.sync.MarkAwake(b);
   }
-  if (wake) w_.sync.WakeAround(lo, hi);
+  if (wake) WakeAround(lo, hi, *b.rb->gameObject());
   for (JointState* j : b.joints)
     if (!j->inBullet) jointsPending_ = true;
 }
@@ -576,7 +578,7 @@ void BodyRegistry::RemoveOwnObject(ColliderState& c) {
   btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
   w_.world.removeCollisionObject(c.object.get());
   // A static support that goes (or changes) wakes what rested on it.
-  if (!c.trigger && !c.owner && !Quiet(c.go->scene())) w_.sync.WakeAround(lo, hi);
+  if (!c.trigger && !c.owner && !Quiet(c.go->scene())) WakeAround(lo, hi, *c.go);
 }
 
 void BodyRegistry::MoveOwnObject(ColliderState& c, const btTransform& pose) {
@@ -799,10 +801,19 @@ void BodyRegistry::ProjectJoints() {
   }
 }
 
+void BodyRegistry::WakeAround(const btVector3& lo, const btVector3& hi, const GameObject& leaving) {
+  if (leaving.destroyPending()) laterWakes_.push_back({lo, hi});
+  else w_.sync.WakeAround(lo, hi);
+}
+
 void BodyRegistry::Flush() {
   if (pendingBodies_.empty() && pendingColliders_.empty() && dirtyBodies_.empty() && !jointsPending_ &&
-      heldForces_.empty())
+      heldForces_.empty() && laterWakes_.empty())
     return;
+  // What rested on a destroyed tree, once the whole tree is out of Bullet and before anything new
+  // comes in: the walks then meet only what stays.
+  for (const auto& [lo, hi] : laterWakes_) w_.sync.WakeAround(lo, hi);
+  laterWakes_.clear();
   // Bodies first, so that the colliders below them find them.
   for (size_t i = 0; i < pendingBodies_.size(); ++i) {
     BodyState* b = pendingBodies_[i];
@@ -828,7 +839,7 @@ void BodyRegistry::Flush() {
 
 void BodyRegistry::LayerChanged(GameObject& go) {
   for (const auto& comp : go.components()) {
-    auto* col = dynamic_cast<Collider*>(comp.get());
+    auto* col = Collider::Of(comp.get());
     if (!col) continue;
     ColliderState& c = col->state();
     if (c.world != &w_ || !c.attached || c.layer == go.layer()) continue;

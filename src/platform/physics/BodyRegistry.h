@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Math.h"
@@ -101,6 +102,9 @@ class BodyRegistry {
   void BuildJoints();
   void BuildJoint(JointState& j);
   void DropJointFromBullet(JointState& j);
+  // Wakes what lies in the old bounds of something leaving Bullet; for a tree being destroyed,
+  // at the next flush, when all of it is gone.
+  void WakeAround(const btVector3& lo, const btVector3& hi, const GameObject& leaving);
 
   PhysicsWorld::Impl& w_;
   std::vector<BodyState*> pendingBodies_;
@@ -110,6 +114,7 @@ class BodyRegistry {
   bool jointsPending_ = false;
   std::vector<ColliderState*> scratchColliders_;
   std::vector<Ref<Rigidbody>> heldForces_;
+  std::vector<std::pair<btVector3, btVector3>> laterWakes_;
 };
 
 }  // namespace physics

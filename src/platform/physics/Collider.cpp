@@ -7,8 +7,11 @@
 #include "platform/scene/GameObject.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Scene.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 
 namespace cr {
 
@@ -16,6 +19,13 @@ Collider::Collider(Shape shape) : shape_(shape), state_(std::make_unique<physics
 
 // The state leaves the world (if it is still in one) before the rest of the collider goes.
 Collider::~Collider() { state_.reset(); }
+
+Collider* Collider::Of(Component* c) {
+  const ComponentType* t = &c->type();
+  if (t == &TypeOf<BoxCollider>() || t == &TypeOf<SphereCollider>() || t == &TypeOf<CapsuleCollider>())
+    return static_cast<Collider*>(c);
+  return nullptr;
+}
 
 void Collider::SetIsTrigger(bool value) {
   if (value == isTrigger_) return;

@@ -22,6 +22,8 @@ class Collider : public Component {
   enum class Shape { Box, Sphere, Capsule };
 
   ~Collider() override;
+  // The component as a collider, or null (its type record against the three shapes: no dynamic_cast).
+  static Collider* Of(Component* c);
 
   // A trigger reports enter and exit instead of colliding.
   bool isTrigger() const { return isTrigger_; }

@@ -30,6 +30,7 @@ struct ColliderState;
 struct ProxyInfo {
   BodyState* body = nullptr;          // the body the object moves with; null for a static collider
   ColliderState* collider = nullptr;  // the collider the object stands for; null for a body's core
+  std::vector<btBroadphaseProxy*> partners;  // the other side of each of its broadphase pairs (PairCache)
 };
 
 inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }

@@ -9,6 +9,7 @@
 #include "platform/physics/BodyRegistry.h"
 #include "platform/physics/BulletWorld.h"
 #include "platform/physics/ContactEvents.h"
+#include "platform/physics/PairCache.h"
 #include "platform/physics/PairFilter.h"
 #include "platform/physics/PhysicsQueries.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -33,7 +34,8 @@ struct PhysicsWorld::Impl {
   physics::PairFilter filter;  // before the world: the broadphase calls it
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
-  btDbvtBroadphase broadphase;
+  physics::PairCache pairs;  // before the broadphase, which uses it
+  btDbvtBroadphase broadphase{&pairs};
   btSequentialImpulseConstraintSolver solver;
   physics::BulletWorld world;
   Vec3 gravity;

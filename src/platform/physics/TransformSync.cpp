@@ -86,7 +86,7 @@ void TransformSync::BeforeStep() {
 void TransformSync::SyncTransform(Transform& t) {
   for (const auto& comp : t.gameObject()->components()) {
     Component* c = comp.get();
-    if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
+    if (auto* rb = GameObject::ComponentAs<Rigidbody>(c)) {
       BodyState& b = rb->state();
       if (b.world != &w_ || !b.inWorld) continue;
       if (b.motion == Motion::Kinematic) {
@@ -96,7 +96,7 @@ void TransformSync::SyncTransform(Transform& t) {
         Teleport(b);
         w_.registry.UpdateNested(b);
       }
-    } else if (auto* col = dynamic_cast<Collider*>(c)) {
+    } else if (auto* col = Collider::Of(c)) {
       ColliderState& s = col->state();
       if (s.world != &w_ || !s.attached) continue;
       if (!s.owner) SyncStatic(s);

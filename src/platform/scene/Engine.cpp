@@ -1,6 +1,7 @@
 #include "platform/scene/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/kinds/Input.h"
 #include "platform/kinds/Ui.h"
@@ -51,6 +52,7 @@ void Engine::Tick(float realDt) {
   accumulator_ += static_cast<double>(scaled);
   BodyInterpolator::BeforeSteps();
   int steps = 0;
+  std::chrono::steady_clock::duration physicsTime{};
   while (Time::fixedDeltaTime > 0.0f && accumulator_ + 1e-7 >= static_cast<double>(Time::fixedDeltaTime)) {
     if (steps >= Time::maxStepsPerFrame) {
       accumulator_ = 0.0;  // too far behind: drop the backlog rather than spiral
@@ -65,12 +67,15 @@ void Engine::Tick(float realDt) {
     // A step of scaled time lasts step / scale of real time.
     scene_.tweens().Update(UpdateType::Fixed, step, scale > 0.0f ? step / scale : 0.0f);
     BodyInterpolator::BeforeStep();
+    const auto p0 = std::chrono::steady_clock::now();
     scene_.physics().Step(step);
     scene_.physics().DispatchEvents();
+    physicsTime += std::chrono::steady_clock::now() - p0;
     Time::inFixedTimeStep = false;
     ++steps;
   }
   fixedStepsLastFrame_ = steps;
+  physicsSecondsLastFrame_ = std::chrono::duration<double>(physicsTime).count();
   if (Time::fixedDeltaTime > 0.0f) BodyInterpolator::AfterSteps(static_cast<float>(accumulator_ / Time::fixedDeltaTime));
 
   // 4. updates, then routines, then tweens

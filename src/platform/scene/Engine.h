@@ -17,6 +17,8 @@ class Engine {
   void RunSeconds(float seconds, float dt = 1.0f / 60.0f);
   void RunFrames(int frames, float dt = 1.0f / 60.0f);
   int fixedStepsLastFrame() const { return fixedStepsLastFrame_; }
+  // Wall-clock seconds the last frame spent in its physics steps and their contact events.
+  double physicsSecondsLastFrame() const { return physicsSecondsLastFrame_; }
   // Called at the start of every frame to refresh input (the window or a script feeds it).
   std::function<void()> beforeFrame;
 
@@ -24,6 +26,7 @@ class Engine {
   Scene& scene_;
   double accumulator_ = 0.0;
   int fixedStepsLastFrame_ = 0;
+  double physicsSecondsLastFrame_ = 0.0;
 };
 
 }  // namespace cr

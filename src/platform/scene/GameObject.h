@@ -49,16 +49,23 @@ class GameObject final : public Object {
   T* AddComponent();
   Component* AddComponent(const ComponentType& type);
 
+  // The component as a T, or null: one compare of its type record for a final class (a level's
+  // thousands of lookups), a dynamic_cast otherwise.
+  template <class T>
+  static T* ComponentAs(Component* c) {
+    if constexpr (std::is_final_v<T>) return &c->type() == &TypeOf<T>() ? static_cast<T*>(c) : nullptr;
+    else return dynamic_cast<T*>(c);
+  }
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (auto* t = ComponentAs<T>(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
   template <class T>
   void GetComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = ComponentAs<T>(c.get()); t && !c->destroyed_) out.push_back(t);
   }
   // Self first, then descendants depth first in child order.
   template <class T>

@@ -6,7 +6,8 @@ namespace cr::test {
 namespace {
 
 enum class Support { Static, Kinematic, Dynamic };
-enum class Removal { ColliderOff, BodyOff, Deactivated, Destroyed, Shrunk };
+// TreeDestroyed: the support is one of many objects of a level root that is destroyed.
+enum class Removal { ColliderOff, BodyOff, Deactivated, Destroyed, Shrunk, TreeDestroyed };
 
 struct SupportCase {
   const char* name;
@@ -19,7 +20,10 @@ class SupportRemovalTest : public PhysicsFixture, public ::testing::WithParamInt
 TEST_P(SupportRemovalTest, SleepingCrateFallsWhenItsSupportGoes) {
   const SupportCase& k = GetParam();
   Ground();
-  GameObject* support = Box("Support", {0, 0.5f, 0}, {2, 1, 2});
+  Transform* level = k.removal == Removal::TreeDestroyed ? Create("Level")->transform() : nullptr;
+  GameObject* support = Box("Support", {0, 0.5f, 0}, {2, 1, 2}, level);
+  if (level)
+    for (int i = 0; i < 20; ++i) Box("Wall", {6.0f + static_cast<float>(i), 0.5f, 0}, {1, 1, 1}, level);
   if (k.support != Support::Static) Body(support, 50, k.support == Support::Kinematic);
   GameObject* crate = Box("Crate", {0, 1.5f, 0});
   Rigidbody* rb = Body(crate);
@@ -31,6 +35,7 @@ TEST_P(SupportRemovalTest, SleepingCrateFallsWhenItsSupportGoes) {
     case Removal::BodyOff: support->GetComponent<Rigidbody>()->SetEnabled(false); break;
     case Removal::Deactivated: support->SetActive(false); break;
     case Removal::Destroyed: scene().DestroyImmediate(support); break;
+    case Removal::TreeDestroyed: scene().DestroyImmediate(level->gameObject()); break;
     case Removal::Shrunk: support->GetComponent<BoxCollider>()->SetSize({2, 0.2f, 2}); break;
   }
   Steps(60);
@@ -43,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SupportRemovalTest,
                          ::testing::Values(SupportCase{"StaticColliderOff", Support::Static, Removal::ColliderOff},
                                            SupportCase{"StaticDeactivated", Support::Static, Removal::Deactivated},
                                            SupportCase{"StaticDestroyed", Support::Static, Removal::Destroyed},
+                                           SupportCase{"StaticInADestroyedLevel", Support::Static, Removal::TreeDestroyed},
+                                           SupportCase{"KinematicInADestroyedLevel", Support::Kinematic, Removal::TreeDestroyed},
                                            SupportCase{"StaticShrunk", Support::Static, Removal::Shrunk},
                                            SupportCase{"KinematicColliderOff", Support::Kinematic, Removal::ColliderOff},
                                            SupportCase{"KinematicDeactivated", Support::Kinematic, Removal::Deactivated},
