@@ -12,6 +12,7 @@
 #include "city/RoadTeleporter.h"
 #include "city/VehicleGenerator.h"
 #include "city/VehicleScript.h"
+#include "destructibles/DestructableController.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/physics/BoxCollider.h"
@@ -30,6 +31,9 @@ void ExpectNear(Vec3 a, Vec3 b, float eps = kEps) {
 
 class TrafficTest : public CityFixture {
  protected:
+  // The vehicles are hittable: each one's Destructable reads its size window from the controller.
+  TrafficTest() { Create("DestructableController")->AddComponent<DestructableController>(); }
+
   // A generator over z 10..120 with the shipped car and truck, placed and turned away from the
   // origin so a lane that followed it would show.
   VehicleGenerator* MakeGenerator() {
