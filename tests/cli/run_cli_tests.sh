@@ -49,7 +49,7 @@ check "levels bad option" 2 "unknown option \"--fix\"" "$bin" levels --check --f
 export CITYRUNNER_ATTRIBUTION_KEY=aB3dE5gH7jK9mN1pQ3sT5v CITYRUNNER_USAGE_KEY=ABCDEFGHIJ0123456789
 check "run" 0 "" "$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --seed 7 --frames 120 --background-at 60
 # The start control was pressed once the before-game screen showed: the first level is in play.
-if grep -q '"level":1,"template":"Street02","outcome":"timeout","frames":120,' "$tmp/out" &&
+if grep -q '"level":1,"template":"Street01","outcome":"timeout","frames":120,' "$tmp/out" &&
    grep -q '"events":\["Start:1"\]' "$tmp/out"; then
   pass=$((pass + 1)); else echo "FAIL summary: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
 for f in settings.json notifications.json analytics/usage.jsonl analytics/attribution.jsonl analytics/social.jsonl \
@@ -67,7 +67,7 @@ if grep -q "$CITYRUNNER_ATTRIBUTION_KEY\|$CITYRUNNER_USAGE_KEY" -r "$tmp/d" "$tm
 # A stored counter picks the level; a broken stored file is moved aside and play starts at the first level.
 mkdir -p "$tmp/d3" && echo '{"ints": {"Level": 2, "totalCoin": 5}}' >"$tmp/d3/settings.json"
 "$bin" sim --assets "$src/assets" --data-dir "$tmp/d3" --frames 10 >"$tmp/out3" 2>/dev/null
-if grep -q '"level":3,"template":"Street01"' "$tmp/out3" && grep -q '"totalCoin": 5' "$tmp/d3/settings.json"; then
+if grep -q '"level":3,"template":"Street03"' "$tmp/out3" && grep -q '"totalCoin": 5' "$tmp/d3/settings.json"; then
   pass=$((pass + 1)); else echo "FAIL stored counter: $(cat "$tmp/out3")"; fail=$((fail + 1)); fi
 unset CITYRUNNER_ATTRIBUTION_KEY CITYRUNNER_USAGE_KEY
 # The assets folder as typed, relative: materials, templates and themes are all found under it.
@@ -76,7 +76,7 @@ if [ $? -eq 0 ] && ! grep -q "cannot" "$tmp/err4"; then pass=$((pass + 1)); else
   echo "FAIL relative assets: $(cat "$tmp/err4")"; fail=$((fail + 1)); fi
 
 check "levels clean" 0 "" "$bin" levels --check --assets "$src/assets"
-if grep -q '^Levels: Street01, Street02, Street03$' "$tmp/out"; then pass=$((pass + 1)); else
+if grep -q '^Levels: Street01, Street02, Street03, Street04, Street05, Street06, Street07, Street08, Street09, Street10, Street11, Street12$' "$tmp/out"; then pass=$((pass + 1)); else
   echo "FAIL levels listing: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
 mkdir -p "$tmp/lv/Resources/Levels" "$tmp/lv/Resources/Bonus"
 cp "$src/assets/project.json" "$tmp/lv/"

@@ -15,7 +15,7 @@ TEST_F(GameFlowTest, WinContinueLoadsTheNextLevelAndARestartReadsTheStoreBack) {
   EXPECT_TRUE(Showing("BeforeGame"));
   EXPECT_FALSE(GameManager::CanPlay);
   EXPECT_EQ(LevelManager::LevelCount, 0);
-  EXPECT_EQ(LevelName(), "Street02");  // counter 0 plays entry 1
+  EXPECT_EQ(LevelName(), "Street01");  // counter 0 plays entry 1
   EXPECT_EQ(Find("LevelText")->GetComponent<TextLabel>()->text, "LEVEL 1");
   EXPECT_EQ(Settings::GetInt("totalCoin", -1), 0);
   EXPECT_FALSE(Settings::HasKey("Level"));
@@ -42,7 +42,7 @@ TEST_F(GameFlowTest, WinContinueLoadsTheNextLevelAndARestartReadsTheStoreBack) {
   ASSERT_NE(Tap("Win/ContinueButton"), nullptr);
   EXPECT_EQ(Settings::GetInt("totalCoin"), 7);
   EXPECT_EQ(Find("CoinCounter/CoinText")->GetComponent<TextLabel>()->text, "7");
-  EXPECT_EQ(LevelName(), "Street03");
+  EXPECT_EQ(LevelName(), "Street02");
   Tick(2);
   EXPECT_FALSE(won);  // the old root is gone
   EXPECT_TRUE(Showing("BeforeGame"));
@@ -55,7 +55,7 @@ TEST_F(GameFlowTest, WinContinueLoadsTheNextLevelAndARestartReadsTheStoreBack) {
   Tick(2);
   EXPECT_EQ(LevelManager::LevelCount, 1);
   EXPECT_EQ(UIManager::Instance()->totalCoin, 7);
-  EXPECT_EQ(LevelName(), "Street03");
+  EXPECT_EQ(LevelName(), "Street02");
   EXPECT_EQ(Find("LevelText")->GetComponent<TextLabel>()->text, "LEVEL 2");
 }
 
