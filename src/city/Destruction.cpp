@@ -21,6 +21,8 @@ namespace {
 // Scratch space of the partial break's overlap query; read within the call only.
 constexpr int kOverlapCapacity = 128;
 Collider* g_overlap[kOverlapCapacity];
+// Only equality of groups matters, so the counter needs no reset between scenes.
+uint32_t g_lastPieceGroup = 0;
 }  // namespace
 
 void Destruction::Reflect(FieldVisitor& v) {
@@ -72,6 +74,10 @@ void Destruction::SetRenderersEnabled(bool value) {
 
 void Destruction::SetPiecesKinematic(bool valueIn) {
   Transform* levelRoot = valueIn ? nullptr : CityLinks::LevelRoot();
+  if (!valueIn && pieceGroup_ == 0) {
+    if (++g_lastPieceGroup == 0) ++g_lastPieceGroup;
+    pieceGroup_ = g_lastPieceGroup;
+  }
   for (auto& ref : rigids) {
     Rigidbody* rb = ref.get();
     if (!rb) continue;
@@ -79,6 +85,7 @@ void Destruction::SetPiecesKinematic(bool valueIn) {
     if (!valueIn) {
       go->transform()->SetParent(levelRoot, true);
       go->SetTag("BrokenWall");
+      rb->SetCollisionGroup(pieceGroup_);
     }
     rb->SetIsKinematic(valueIn);
     if (auto* c = go->GetComponent<Collider>()) c->SetEnabled(!valueIn);

@@ -1,6 +1,7 @@
 #include "platform/scene/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/kinds/Input.h"
 #include "platform/kinds/Ui.h"
@@ -12,6 +13,10 @@
 #include "platform/physics/PhysicsWorld.h"
 
 namespace cr {
+
+namespace {
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+}  // namespace
 
 void Time::Reset() {
   deltaTime = 0.0f;
@@ -28,6 +33,9 @@ void Time::Reset() {
 }
 
 void Engine::Tick(float realDt) {
+  const bool timed = measureStages;
+  const double frameStart = timed ? Now() : 0.0;
+  if (timed) stageTimes_ = {};
   // 1. input
   if (beforeFrame) beforeFrame();
   Input::BeginFrame();
@@ -65,8 +73,17 @@ void Engine::Tick(float realDt) {
     // A step of scaled time lasts step / scale of real time.
     scene_.tweens().Update(UpdateType::Fixed, step, scale > 0.0f ? step / scale : 0.0f);
     BodyInterpolator::BeforeStep();
-    scene_.physics().Step(step);
-    scene_.physics().DispatchEvents();
+    if (timed) {
+      const double t0 = Now();
+      scene_.physics().Step(step);
+      const double t1 = Now();
+      scene_.physics().DispatchEvents();
+      stageTimes_.physics += t1 - t0;
+      stageTimes_.events += Now() - t1;
+    } else {
+      scene_.physics().Step(step);
+      scene_.physics().DispatchEvents();
+    }
     Time::inFixedTimeStep = false;
     ++steps;
   }
@@ -84,6 +101,7 @@ void Engine::Tick(float realDt) {
 
   // 6. end of frame: routines waiting for it, then deferred destroys
   scene_.RunEndOfFrame();
+  if (timed) stageTimes_.frame = Now() - frameStart;
 }
 
 void Engine::RunFrames(int frames, float dt) {

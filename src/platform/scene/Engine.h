@@ -17,6 +17,15 @@ class Engine {
   void RunSeconds(float seconds, float dt = 1.0f / 60.0f);
   void RunFrames(int frames, float dt = 1.0f / 60.0f);
   int fixedStepsLastFrame() const { return fixedStepsLastFrame_; }
+  // Where the last frame's time went, in seconds of the steady clock; measured only while
+  // `measureStages` is on (benchmarks, profiling), so a plain frame reads no clock.
+  struct StageTimes {
+    double frame = 0.0;    // the whole tick
+    double physics = 0.0;  // the simulation steps: sync, Bullet, contact collection
+    double events = 0.0;   // trigger and collision callbacks after each step
+  };
+  bool measureStages = false;
+  const StageTimes& lastStageTimes() const { return stageTimes_; }
   // Called at the start of every frame to refresh input (the window or a script feeds it).
   std::function<void()> beforeFrame;
 
@@ -24,6 +33,7 @@ class Engine {
   Scene& scene_;
   double accumulator_ = 0.0;
   int fixedStepsLastFrame_ = 0;
+  StageTimes stageTimes_;
 };
 
 }  // namespace cr
