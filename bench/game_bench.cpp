@@ -4,7 +4,8 @@
 // fixed updates, updates, routines, tweens, late updates, destroys). Heap allocations are counted
 // per frame over the same frames, with Bullet's own allocator apart; --sites prints where they
 // come from (a backtrace per allocation, grouped), marking those made inside a template's
-// instantiation, which is allowed to allocate.
+// instantiation, which is allowed to allocate. "frames*" is the frames with an operator new / with
+// any allocation (operator new or Bullet's).
 //
 //   game_bench [--level N] [--runs R] [--seed S] [--frames F] [--sites]
 //
@@ -149,7 +150,7 @@ struct RunFigures {
   double mean = 0, p99 = 0, worst = 0, physicsShare = 0, eventsShare = 0, logicShare = 0;
   double physicsMean = 0, physicsWorst = 0;
   int worstFrame = 0;
-  long long allocs = 0, bulletAllocs = 0, allocFrames = 0;
+  long long allocs = 0, bulletAllocs = 0, allocFrames = 0, newFrames = 0;
   int maxAwake = 0, maxDynamic = 0;
 };
 
@@ -249,6 +250,7 @@ RunFigures PlayOnce(const Options& o, int run) {
       f.allocs += allocs;
       f.bulletAllocs += g_bulletAllocs;
       if (allocs + g_bulletAllocs > 0) ++f.allocFrames;
+      if (allocs > 0) ++f.newFrames;
       auto st = scene.physics().stats();
       f.maxAwake = std::max(f.maxAwake, st.awakeBodies);
       f.maxDynamic = std::max(f.maxDynamic, st.dynamicBodies);
@@ -331,13 +333,14 @@ int main(int argc, char** argv) {
   std::vector<RunFigures> runs;
   std::printf("level %d, bot seed %llu, one thread; wall time of each tick from the start tap to the outcome\n", o.level,
               static_cast<unsigned long long>(o.seed));
-  std::printf("%-4s %-9s %-8s %6s %7s %7s %7s %7s(#) %6s %6s %6s %7s %8s %8s %6s\n", "run", "template", "outcome", "frames",
-              "mean", "p99", "worst", "", "phys", "events", "logic", "phys_wc", "allocs", "bullet", "awake");
+  std::printf("%-4s %-9s %-8s %6s %7s %7s %7s %7s(#) %6s %6s %6s %7s %8s %8s %9s %6s\n", "run", "template", "outcome", "frames",
+              "mean", "p99", "worst", "", "phys", "events", "logic", "phys_wc", "allocs", "bullet", "frames*", "awake");
   for (int r = 0; r < o.runs; ++r) {
     RunFigures f = PlayOnce(o, r);
-    std::printf("%-4d %-9s %-8s %6d %7.3f %7.3f %7.3f(%5d) %5.1f%% %5.1f%% %5.1f%% %7.3f %8lld %8lld %6d\n", r,
+    std::printf("%-4d %-9s %-8s %6d %7.3f %7.3f %7.3f(%5d) %5.1f%% %5.1f%% %5.1f%% %7.3f %8lld %8lld %4lld/%-4lld %6d\n", r,
                 f.templ.c_str(), f.outcome.c_str(), f.frames, f.mean, f.p99, f.worst, f.worstFrame, 100 * f.physicsShare,
-                100 * f.eventsShare, 100 * f.logicShare, f.physicsWorst, f.allocs, f.bulletAllocs, f.maxAwake);
+                100 * f.eventsShare, 100 * f.logicShare, f.physicsWorst, f.allocs, f.bulletAllocs, f.newFrames, f.allocFrames,
+                f.maxAwake);
     std::fflush(stdout);
     runs.push_back(f);
     if (o.sites) {

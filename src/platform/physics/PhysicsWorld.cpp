@@ -122,7 +122,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   world.stepSimulation(dt, 0);
   g_stepping = nullptr;
   contacts.CollectPairs();
-  sync.AfterStep();
+  sync.AfterStep(dt);
 }
 
 // --- the public face ---------------------------------------------------------------------------

@@ -73,6 +73,11 @@ void Rigidbody::SetCollisionGroup(uint32_t value) {
   if (state_->world && state_->inBullet) state_->world->registry.RefreshPairs(*state_);
 }
 
+void Rigidbody::SetSleepDelay(float seconds) {
+  CheckAmount("sleepDelay", seconds);
+  sleepDelay_ = seconds;
+}
+
 void Rigidbody::SetFreezeRotation(bool value) {
   if (value == freezeRotation_) return;
   freezeRotation_ = value;

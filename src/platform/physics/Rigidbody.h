@@ -60,6 +60,11 @@ class Rigidbody final : public Component {
   // group and meets what its layers meet. Not scene data: set by code, kept while the body lives.
   uint32_t collisionGroup() const { return collisionGroup_; }
   void SetCollisionGroup(uint32_t value);
+  // Seconds a dynamic body must stay below the sleeping speeds before it sleeps; 0 (the default)
+  // is the world's own delay of 2 s, and only a shorter one changes anything. Code only, not scene
+  // data. Throws std::invalid_argument for negative or non-finite values.
+  float sleepDelay() const { return sleepDelay_; }
+  void SetSleepDelay(float seconds);
 
   // World velocity in units per second; for a kinematic body, the speed it is being moved at.
   Vec3 velocity() const;
@@ -100,6 +105,7 @@ class Rigidbody final : public Component {
   bool freezeRotation_ = false;
   RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
   uint32_t collisionGroup_ = 0;
+  float sleepDelay_ = 0.0f;
   // Kept while the body is out of the world, handed to it when it comes back.
   Vec3 velocity_;
   Vec3 angularVelocity_;
