@@ -1,20 +1,27 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <limits>
 #include <stdexcept>
 
 namespace cr::app {
 namespace {
 
 template <class T>
-T ParseNumber(const std::string& option, const std::string& text, T min) {
+T ParseNumber(const std::string& option, const std::string& text, T min, T max = std::numeric_limits<T>::max()) {
   T value{};
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < min)
-    throw std::invalid_argument(option + ": expected a whole number of at least " + std::to_string(min) + ", got \"" +
-                                text + "\"");
+  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+    std::string range = max == std::numeric_limits<T>::max() ? "of at least " + std::to_string(min)
+                                                              : "from " + std::to_string(min) + " to " + std::to_string(max);
+    throw std::invalid_argument(option + ": expected a whole number " + range + ", got \"" + text + "\"");
+  }
   return value;
 }
+
+// Bounds that keep frame arithmetic (levels x frames) far from overflowing.
+constexpr int64_t kMaxFrames = 1'000'000'000;
+constexpr int kMaxLevels = 100'000;
 
 // "540x960": each side 64..8192 pixels.
 void ParseSize(const std::string& text, int& width, int& height) {
@@ -52,7 +59,9 @@ CommandLine ParseLevels(const std::vector<std::string>& args) {
 }  // namespace
 
 const char* Usage() {
-  return "usage: cityrunner sim --assets DIR [--data-dir DIR] [--seed N] [--frames N] [--background-at FRAME]\n"
+  return "usage: cityrunner sim [--assets DIR] [--data-dir DIR] [--seed N] [--levels K] [--frames N]\n"
+         "                      [--start-level N] [--bot | --idle | --wander | --input FILE]\n"
+         "                      [--record FILE] [--trace FILE.csv] [--background-at FRAME]\n"
          "                      [--screenshot FILE.png [--at FRAME|end]] [--size WxH]\n"
          "       cityrunner play [--assets DIR] [--data-dir DIR] [--seed N] [--size WxH]\n"
          "       cityrunner levels --check [--assets DIR]\n"
@@ -70,12 +79,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (args[0] == "levels") return ParseLevels(args);
   if (args[0] != "sim" && args[0] != "play") throw std::invalid_argument("unknown command \"" + args[0] + "\"");
   cl.command = args[0];
+  const bool sim = cl.command == "sim";
   bool atGiven = false;
+  std::string modeOption;  // the option that chose the mode, for the clash message
+  auto setMode = [&](const std::string& option, SimMode mode) {
+    if (!modeOption.empty() && modeOption != option)
+      throw std::invalid_argument(modeOption + " and " + option + " cannot be used together: one player holds the finger");
+    if (modeOption == option) throw std::invalid_argument(option + ": given twice");
+    modeOption = option;
+    cl.sim.mode = mode;
+  };
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw std::invalid_argument(a + ": missing value");
       return args[++i];
+    };
+    auto fileName = [&]() -> const std::string& {
+      const std::string& v = value();
+      if (v.empty()) throw std::invalid_argument(a + ": expected a file name");
+      return v;
     };
     if (a == "--assets") {
       cl.sim.assets = value();
@@ -83,19 +106,37 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.sim.dataDir = value();
     } else if (a == "--seed") {
       cl.sim.seed = ParseNumber<uint64_t>(a, value(), 0);
-    } else if (a == "--frames" && cl.command == "sim") {
-      cl.sim.frames = ParseNumber<int64_t>(a, value(), 0);
     } else if (a == "--size") {
       ParseSize(value(), cl.sim.width, cl.sim.height);
-    } else if (a == "--screenshot" && cl.command == "sim") {
-      cl.sim.screenshot = value();
-      if (cl.sim.screenshot.empty()) throw std::invalid_argument("--screenshot: expected a file name");
-    } else if (a == "--at" && cl.command == "sim") {
+    } else if (!sim && a != "--help" && a != "-h") {
+      throw std::invalid_argument("unknown option \"" + a + "\"");
+    } else if (a == "--frames") {
+      cl.sim.frames = ParseNumber<int64_t>(a, value(), 1, kMaxFrames);
+    } else if (a == "--levels") {
+      cl.sim.levels = ParseNumber<int>(a, value(), 1, kMaxLevels);
+    } else if (a == "--start-level") {
+      cl.sim.startLevel = ParseNumber<int>(a, value(), 1, kMaxLevels);
+    } else if (a == "--bot") {
+      setMode(a, SimMode::Bot);
+    } else if (a == "--idle") {
+      setMode(a, SimMode::Idle);
+    } else if (a == "--wander") {
+      setMode(a, SimMode::Wander);
+    } else if (a == "--input") {
+      setMode(a, SimMode::Input);
+      cl.sim.input = fileName();
+    } else if (a == "--record") {
+      cl.sim.record = fileName();
+    } else if (a == "--trace") {
+      cl.sim.trace = fileName();
+    } else if (a == "--screenshot") {
+      cl.sim.screenshot = fileName();
+    } else if (a == "--at") {
       const std::string& at = value();
-      cl.sim.screenshotAt = at == "end" ? -1 : ParseNumber<int64_t>(a, at, 1);
+      cl.sim.screenshotAt = at == "end" ? -1 : ParseNumber<int64_t>(a, at, 1, kMaxFrames * kMaxLevels);
       atGiven = true;
-    } else if (a == "--background-at" && cl.command == "sim") {
-      cl.sim.backgroundAt = ParseNumber<int64_t>(a, value(), 1);
+    } else if (a == "--background-at") {
+      cl.sim.backgroundAt = ParseNumber<int64_t>(a, value(), 1, kMaxFrames * kMaxLevels);
     } else if (a == "--help" || a == "-h") {
       cl.command = "help";
     } else {
@@ -103,9 +144,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (atGiven && cl.sim.screenshot.empty()) throw std::invalid_argument("--at: needs --screenshot FILE.png");
-  if (cl.sim.screenshotAt > cl.sim.frames)
+  const int64_t lastFrame = cl.sim.frames * cl.sim.levels;
+  if (cl.sim.screenshotAt > lastFrame)
     throw std::invalid_argument("--at: frame " + std::to_string(cl.sim.screenshotAt) + " comes after the last frame (" +
-                                std::to_string(cl.sim.frames) + ")");
+                                std::to_string(lastFrame) + ")");
+  if (!cl.sim.record.empty() && cl.sim.record == cl.sim.input)
+    throw std::invalid_argument("--record: \"" + cl.sim.record + "\" is the --input file; it would be overwritten");
   return cl;
 }
 

@@ -9,14 +9,24 @@
 
 namespace cr::app {
 
+// Who holds the finger in a headless run.
+enum class SimMode { Idle, Bot, Wander, Input };
+
 struct SimOptions {
   std::string assets = "assets";
   std::string dataDir;             // empty: the default data folder
-  std::optional<uint64_t> seed;    // none: an unseeded run
-  int64_t frames = 600;
+  std::optional<uint64_t> seed;    // none: a seed is drawn and reported on stderr
+  int levels = 1;                  // levels played in a row
+  int64_t frames = 36000;          // frames each level may take before it times out
+  std::optional<int> startLevel;   // the level the HUD shows first; none: the stored counter's
+  SimMode mode = SimMode::Idle;
+  std::string input;               // `--input FILE`: the finger events to play
+  std::string record;              // `--record FILE`: writes what was played
+  std::string trace;               // `--trace FILE.csv`: one row per frame
   // Window and screenshot size (`--size WxH`), portrait by default; the headless screen's size.
   int width = 540, height = 960;
-  // `--screenshot FILE --at FRAME|end`: the frame drawn offscreen; screenshotAt -1 is the end.
+  // `--screenshot FILE --at FRAME|end`: the frame drawn offscreen (counted from the run's first
+  // frame); screenshotAt -1 is the end of the run.
   std::string screenshot;
   int64_t screenshotAt = -1;
   std::optional<int64_t> backgroundAt;  // the frame at which the app goes to the background

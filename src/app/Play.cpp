@@ -13,6 +13,7 @@
 
 #include "app/DebugLines.h"
 #include "app/FingerInput.h"
+#include "platform/audio/SoundDevice.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/data/Project.h"
@@ -72,6 +73,8 @@ int RunPlay(const SimOptions& options) {
     std::fprintf(stderr, "cityrunner: the data folder cannot be used; stored values stay in memory\n");
   if (options.seed) Random::InitState(*options.seed);
 
+  // Opened before the scene and closed after it, so no sound source outlives the output.
+  std::unique_ptr<audio::SoundDevice> sound = audio::SoundDevice::Open();
   Scene scene(project);
   if (!LoadScene("scene.json")) {
     std::fprintf(stderr, "cityrunner: the scene did not load (errors above)\n");
@@ -126,6 +129,7 @@ int RunPlay(const SimOptions& options) {
           if (e.key.keysym.sym == SDLK_ESCAPE) running = false;
           if (e.key.keysym.sym == SDLK_F1 && !e.key.repeat) overlay.SetVisible(!overlay.visible());
           if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat) saveShot = true;
+          if (!e.key.repeat) sound->HandleKey(e.key.keysym.sym);
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) toBackground(true);

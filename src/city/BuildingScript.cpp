@@ -8,6 +8,7 @@
 
 #include "city/CityLinks.h"
 #include "city/Destruction.h"
+#include "core/PlayCounters.h"
 #include "platform/base/Random.h"
 #include "platform/data/Reflect.h"
 #include "platform/kinds/ParticleSystem.h"
@@ -286,6 +287,7 @@ bool BuildingScript::BeginDestruction() {
   if (isDestroyed) return false;
   // Marked at once: a second destruction must not blow the floors apart again or pay twice.
   isDestroyed = true;
+  ++PlayCounters::buildingsDestroyed;
   if (Transform* b = body_ ? body_.get() : (transform()->childCount() > 0 ? transform()->GetChild(0) : nullptr))
     if (auto* col = b->gameObject()->GetComponent<Collider>()) col->SetEnabled(false);
   if (CityLinks::hitDestructables) CityLinks::hitDestructables(gameObject(), Vec3::down(), 3.0f);

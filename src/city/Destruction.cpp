@@ -1,8 +1,10 @@
 #include "city/Destruction.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "city/CityLinks.h"
+#include "core/PlayCounters.h"
 #include "platform/base/Random.h"
 #include "platform/data/Reflect.h"
 #include "platform/kinds/AudioSource.h"
@@ -101,7 +103,7 @@ void Destruction::SetupSound() {
   auto* source = GetComponent<AudioSource>();
   if (!source) source = gameObject()->AddComponent<AudioSource>();
   src = source;
-  int index = Random::Range(0, static_cast<int>(clips.size()));
+  int index = clips.size() == 1 ? 0 : Random::Range(0, static_cast<int>(clips.size()));  // one clip: the game's stream is left alone
   if (clips.empty()) throw std::invalid_argument("soundOnBreak is set but clips is empty");
   source->clip = clips[static_cast<size_t>(index)];
 }
@@ -114,6 +116,7 @@ void Destruction::SetupParticles() {
 }
 
 void Destruction::Break() {
+  if (!std::exchange(counted_, true)) ++PlayCounters::floorsBroken;  // Break may run again
   SetPiecesKinematic(false);
   if (!_rigidbody) throw std::runtime_error("the floor root has no Rigidbody: it cannot be broken");
   _rigidbody->SetIsKinematic(true);

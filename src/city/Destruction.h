@@ -87,6 +87,7 @@ class Destruction : public Component {
   // its debris.
   uint32_t pieceGroup_ = 0;
   int blastStepsLeft_ = 0;
+  bool counted_ = false;  // the first break is the one PlayCounters counts
   Vec3 blastCentre_;
   float blastForce_ = 0.0f;
   float blastRadius_ = 0.0f;

@@ -17,6 +17,7 @@
 #include "platform/time/Tween.h"
 #include "player/GameControl.h"
 #include "player/PlayerMovement.h"
+#include "sound/GameSounds.h"
 #include "ui/ProgressBarManager.h"
 
 namespace cr {
@@ -106,7 +107,10 @@ void LevelScript::GenerateLevel() {
   }
 }
 
-void LevelScript::IncreaseCoin() { thisLevelCoin += Need(GameControl::I(), "GameControl").destroyBuildingCoinGain; }
+void LevelScript::IncreaseCoin() {
+  thisLevelCoin += Need(GameControl::I(), "GameControl").destroyBuildingCoinGain;
+  GameSounds::Play(SoundCue::Coin);
+}
 
 PlayerMovement* LevelScript::GetCurrentPlayer() const { return currentPlayer.get(); }
 

@@ -4,6 +4,7 @@
 
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
+#include "core/PlayCounters.h"
 #include "core/Singleton.h"
 #include "destructibles/DestructableController.h"
 #include "platform/base/Random.h"
@@ -63,6 +64,7 @@ float Destructable::Hit(Vec3 dir, float size) {
 void Destructable::InvokePhysEvent(Vec3 hitDirection, float force) {
   if (isHit) return;
   isHit = true;
+  ++PlayCounters::destructablesHit;
   if (!isPassive && destructableType != DestructableType::Human) FreeBody();
   PhysicsEffect.Invoke(hitDirection, force);
 }

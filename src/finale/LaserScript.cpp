@@ -4,6 +4,7 @@
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 #include "player/PlayerMovement.h"
+#include "sound/GameSounds.h"
 
 namespace cr {
 
@@ -29,6 +30,7 @@ void LaserScript::StartLaser() {
   if (LaserBeam* l = laser1.get()) l->mask = player.groundMask;
   if (LaserBeamGlow* l = laser2.get()) l->mask = player.groundMask;
   firing = true;
+  GameSounds::Play(SoundCue::Laser);
 }
 
 void LaserScript::StopLaser() {

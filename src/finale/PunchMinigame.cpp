@@ -15,6 +15,7 @@
 #include "player/GameControl.h"
 #include "player/PlayerAnimation.h"
 #include "player/PlayerMovement.h"
+#include "sound/GameSounds.h"
 #include "ui/UIManager.h"
 
 namespace cr {
@@ -75,6 +76,7 @@ void PunchMinigame::Update() {
   GameObject* effect = Need(ObjectPooler::Instance(), "ObjectPooler")
                            .SpawnFromPool(ObjectType::MiniGameTap, at->position(), at->rotation(), at);
   effect->transform()->SetLocalScale(Vec3{1.0f, 1.0f, 1.0f});
+  GameSounds::Play(SoundCue::Tap);
   ChangeCurrentScore(Need(GameControl::I(), "GameControl").minigameGainPerPush);
 }
 

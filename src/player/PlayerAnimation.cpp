@@ -14,6 +14,7 @@
 #include "platform/time/Tween.h"
 #include "player/GameControl.h"
 #include "player/PlayerMovement.h"
+#include "sound/GameSounds.h"
 
 namespace cr {
 namespace {
@@ -149,6 +150,7 @@ void PlayerAnimation::SetPunch(float punchSliderPercentage) {
         GameObject* effect = Need(ObjectPooler::Instance(), "ObjectPooler")
                                  .SpawnFromPool(ObjectType::LevelEndPunch, at->position(), at->rotation(), at);
         effect->transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
+        GameSounds::Play(SoundCue::Punch);
         Log::Debug("Fucking temp : {}", effect->name());
         // Once the impact is done, the camera's second view after its own real-time delay.
         Tweens::DelayedCall(

@@ -12,6 +12,7 @@
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
 #include "core/ObjectPooler.h"
+#include "core/PlayCounters.h"
 #include "core/Singleton.h"
 #include "destructibles/Destructable.h"
 #include "destructibles/OptimizerScript.h"
@@ -25,6 +26,7 @@
 #include "player/GameControl.h"
 #include "player/PlayerAnimation.h"
 #include "player/PullObjectsInRadius.h"
+#include "sound/GameSounds.h"
 #include "ui/UIManager.h"
 
 namespace cr {
@@ -289,6 +291,7 @@ void PlayerMovement::Climb() {
     Need(bodyParticles, "bodyParticles").StartParticleOnSide(climbDirection, building ? building->decor.get() : nullptr, true);
   }
   currentState = moveState::climb;
+  ++PlayCounters::climbs;
   Need(anim, "anim").SetClimb();
 }
 
@@ -410,9 +413,11 @@ void PlayerMovement::OnTriggerEnter(Collider* other) {
   // Read before the hit: a listener may destroy the object at once.
   const Vec2 range = d.minMaxSize;
   const float gain = d.Hit(d.transform()->position() - transform()->position(), targetSize);
+  if (gain < 0.0f || targetSize > range.x) GameSounds::Play(gain < 0.0f ? SoundCue::Crash : SoundCue::Hit);
   Need(UIManager::Instance(), "UIManager").PrintScrren(fmt::format("{}  /n  ({:.1f}, {:.1f})", gain, range.x, range.y));
   Need(objectPuller, "objectPuller").ScanObjects();
   if (gain < 0.0f) {
+    ++PlayCounters::crashes;
     Crash();
   } else {
     SetSize(targetSize + gain, gain);

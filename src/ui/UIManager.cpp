@@ -58,7 +58,7 @@ void UIManager::Start() {
 void UIManager::SetUI(UIState state, bool blink) { StartCoroutine(UIDelay(state, blink)); }
 
 Routine UIManager::UIDelay(UIState state, bool blink) {
-  co_await WaitSeconds(0.0f);
+  co_await WaitSeconds{0.0f};
   Hide(_beforeGame);
   Hide(_inGameUI);
   Hide(_winUI);
@@ -79,7 +79,7 @@ Routine UIManager::UIDelay(UIState state, bool blink) {
     default:
       throw std::out_of_range(fmt::format("state: {} is not a screen", static_cast<int>(state)));
   }
-  if (delay != 0.0f) co_await WaitSeconds(delay);
+  if (delay != 0.0f) co_await WaitSeconds{delay};
   Need(screen.get(), "the screen object of this state").SetActive(true);
 
   const int c = LevelManager::LevelCount;

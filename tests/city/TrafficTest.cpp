@@ -12,6 +12,8 @@
 #include "city/RoadTeleporter.h"
 #include "city/VehicleGenerator.h"
 #include "city/VehicleScript.h"
+#include "destructibles/Destructable.h"
+#include "destructibles/DestructableController.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/physics/BoxCollider.h"
@@ -30,6 +32,8 @@ void ExpectNear(Vec3 a, Vec3 b, float eps = kEps) {
 
 class TrafficTest : public CityFixture {
  protected:
+  // The shipped vehicles are hittables: they take their size window from the scene's controller.
+  TrafficTest() { Create("DestructableController")->AddComponent<DestructableController>(); }
   // A generator over z 10..120 with the shipped car and truck, placed and turned away from the
   // origin so a lane that followed it would show.
   VehicleGenerator* MakeGenerator() {
@@ -378,7 +382,19 @@ TEST_F(TrafficTest, VehicleTemplatesAreDrivableHittableBodies) {
     EXPECT_TRUE(box->isTrigger());
     EXPECT_NEAR(box->center().y - box->size().y * 0.5f, 0.0f, kEps);
     EXPECT_EQ(v->GetComponentsInChildren<Collider>().size(), 1u);
-    EXPECT_GE(v->GetComponentsInChildren<MeshRenderer>().size(), 6u);
+    // Drawn as what it is, its body in the kind's size-coded colour.
+    auto* look = v->GetComponentInChildren<MeshRenderer>();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->mesh, name);
+    ASSERT_FALSE(look->materials.empty());
+    EXPECT_EQ(look->materials[0]->name(), std::string("Destructable") + name);
+    // A hittable of its kind, flipped when hit.
+    auto* hittable = v->GetComponent<Destructable>();
+    ASSERT_NE(hittable, nullptr);
+    EXPECT_EQ(hittable->destructableType, std::string(name) == "Car" ? DestructableType::Car : DestructableType::Truck);
+    EXPECT_EQ(hittable->rb.get(), rb);
+    EXPECT_FALSE(hittable->isPassive);
+    EXPECT_GT(hittable->sizeAddition, 0.0f);
   }
 }
 

@@ -37,13 +37,20 @@ check "bad scene"         2 "NoSuchThing" "$bin" sim --assets "$tmp/broken" --da
 check "help"              0 "" "$bin" --help
 
 check "bad background frame" 2 "--background-at: expected a whole number" "$bin" sim --background-at 0
+# A bad request plays nothing: no report line reaches stdout.
+printf 'cityrunner-input 1 540 960\n5 tap 3 4\n' >"$tmp/bad_input.txt"
+check "bad input file"    2 "bad_input.txt:2: word: unknown word \"tap\"" "$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --input "$tmp/bad_input.txt"
+if [ ! -s "$tmp/out" ]; then pass=$((pass + 1)); else echo "FAIL bad input file played: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
+check "unwritable record" 2 "--record: cannot write" "$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --record "$tmp/no/such/dir/r.txt"
+check "modes clash"       2 "--bot and --wander cannot be used together" "$bin" sim --bot --wander
 check "levels without action" 2 "--check" "$bin" levels
 check "levels bad option" 2 "unknown option \"--fix\"" "$bin" levels --check --fix
 
 export CITYRUNNER_ATTRIBUTION_KEY=aB3dE5gH7jK9mN1pQ3sT5v CITYRUNNER_USAGE_KEY=ABCDEFGHIJ0123456789
 check "run" 0 "" "$bin" sim --assets "$src/assets" --data-dir "$tmp/d" --seed 7 --frames 120 --background-at 60
 # The start control was pressed once the before-game screen showed: the first level is in play.
-if grep -q '"frames":120' "$tmp/out" && grep -q '"level":1,"template":"Street02","state":"in-game"' "$tmp/out"; then
+if grep -q '"level":1,"template":"Street02","outcome":"timeout","frames":120,' "$tmp/out" &&
+   grep -q '"events":\["Start:1"\]' "$tmp/out"; then
   pass=$((pass + 1)); else echo "FAIL summary: $(cat "$tmp/out")"; fail=$((fail + 1)); fi
 for f in settings.json notifications.json analytics/usage.jsonl analytics/attribution.jsonl analytics/social.jsonl \
          analytics/progression.jsonl; do
@@ -80,10 +87,12 @@ if grep -q "Error name bonus :  NoBonus" "$tmp/err"; then pass=$((pass + 1)); el
 mkdir -p "$tmp/lv2" && cp "$tmp/lv/project.json" "$tmp/lv/scene.json" "$tmp/lv2/"
 check "levels no folder" 2 "folder not found" "$bin" levels --check --assets "$tmp/lv2"
 check "levels no catalogue" 2 "no LevelManager" "$bin" levels --check --assets "$tmp/broken"
-# Same seed, fresh data folders: the same run, down to the digest of every object's placement.
+# Same seed, fresh data folders: the same run, down to the hash of the state, timings aside.
 "$bin" sim --assets "$src/assets" --data-dir "$tmp/d1" --seed 7 --frames 120 >"$tmp/first" 2>/dev/null
 "$bin" sim --assets "$src/assets" --data-dir "$tmp/d2" --seed 7 --frames 120 >"$tmp/second" 2>/dev/null
-if grep -q '"digest":"' "$tmp/first" && cmp -s "$tmp/first" "$tmp/second"; then pass=$((pass + 1)); else
+untimed() { sed -e 's/"wall_ms":[0-9.e+-]*,//' -e 's/"frame_ms":{[^}]*},//' "$1"; }
+if grep -q '"state_hash":"' "$tmp/first" && [ "$(untimed "$tmp/first")" = "$(untimed "$tmp/second")" ]; then
+  pass=$((pass + 1)); else
   echo "FAIL same seed, different runs: $(cat "$tmp/first") vs $(cat "$tmp/second")"; fail=$((fail + 1)); fi
 
 # Theme files: the derived sky and fog entries rewritten in place; bad input exits with 2 and says why.

@@ -1,8 +1,6 @@
 #include "platform/kinds/AudioSource.h"
 
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -21,11 +19,6 @@ std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>& ClipCache() {
   return cache;
 }
 
-uint32_t U32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 [[maybe_unused]] const bool kClipKind = [] {
   Assets::RegisterKind(AudioClip::kAssetKind, [](const Json& v) -> std::shared_ptr<void> { return AudioClip::Resolve(v); });
   Assets::OnClear([] { ClipCache().clear(); });
@@ -36,36 +29,12 @@ uint32_t U32(const unsigned char* p) {
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::FromWav(const std::filesystem::path& file) {
-  auto fail = [&](const std::string& why) -> SceneDataError { return SceneDataError(file.string() + ": " + why); };
-  std::ifstream in(file, std::ios::binary);
-  if (!in || std::filesystem::is_directory(file)) throw fail("cannot be read");
-  unsigned char riff[12];
-  if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-      std::memcmp(riff + 8, "WAVE", 4) != 0)
-    throw fail("not a WAV file");
-  uint32_t byteRate = 0;
-  // Walk the chunks: "fmt " gives the byte rate, "data" the size of the samples.
-  for (;;) {
-    unsigned char head[8];
-    if (!in.read(reinterpret_cast<char*>(head), 8)) throw fail(byteRate ? "no data chunk" : "no fmt chunk");
-    uint32_t size = U32(head + 4);
-    if (std::memcmp(head, "fmt ", 4) == 0) {
-      unsigned char fmt[16];
-      if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) throw fail("fmt chunk is cut short");
-      byteRate = U32(fmt + 8);
-      if (byteRate == 0) throw fail("byte rate 0 in the fmt chunk");
-      in.seekg(static_cast<std::streamoff>(size - 16 + (size & 1)), std::ios::cur);
-    } else if (std::memcmp(head, "data", 4) == 0) {
-      if (!byteRate) throw fail("data chunk before the fmt chunk");
-      auto clip = std::make_shared<AudioClip>();
-      clip->name = file.stem().string();
-      clip->length = static_cast<float>(static_cast<double>(size) / byteRate);
-      clip->file = file;
-      return clip;
-    } else {
-      in.seekg(static_cast<std::streamoff>(size + (size & 1)), std::ios::cur);
-    }
-  }
+  auto clip = std::make_shared<AudioClip>();
+  clip->samples = AudioSamples::ReadWav(file);
+  clip->name = file.stem().string();
+  clip->length = static_cast<float>(clip->samples->seconds());
+  clip->file = file;
+  return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Resolve(const Json& value) {
@@ -121,11 +90,32 @@ void AudioSource::Play() {
   playing_ = true;
   time_ = 0.0f;
   AudioLog::Played(*clip);
+  if (AudioMixer* mixer = AudioMixer::Current()) {
+    // A restart ends the sound it replaces.
+    mixer->Stop(voice_);
+    sentVolume_ = volume;
+    sentPitch_ = pitch;
+    voice_ = mixer->Play(clip->samples, volume, pitch, loop);
+  }
+}
+
+void AudioSource::PlayOneShot() {
+  if (!clip) {
+    if (!warnedNoClip_) {
+      warnedNoClip_ = true;
+      Log::Warning("AudioSource on \"{}\" has no clip to play", gameObject() ? gameObject()->Path() : "?");
+    }
+    return;
+  }
+  AudioLog::Played(*clip);
+  if (AudioMixer* mixer = AudioMixer::Current()) mixer->Play(clip->samples, volume, pitch, false);
 }
 
 void AudioSource::Stop() {
   playing_ = false;
   time_ = 0.0f;
+  if (AudioMixer* mixer = AudioMixer::Current()) mixer->Stop(voice_);
+  voice_ = 0;
 }
 
 void AudioSource::OnEnable() {
@@ -134,13 +124,20 @@ void AudioSource::OnEnable() {
 
 void AudioSource::Update() {
   if (!playing_ || !clip) return;
+  if (voice_ && (volume != sentVolume_ || pitch != sentPitch_)) {
+    sentVolume_ = volume;
+    sentPitch_ = pitch;
+    if (AudioMixer* mixer = AudioMixer::Current()) mixer->SetVoice(voice_, volume, pitch);
+  }
   time_ += Time::deltaTime * pitch;
   if (time_ < clip->length) return;
   if (loop && clip->length > 0.0f) {
     time_ = std::fmod(time_, clip->length);
   } else {
+    // The mixer plays the rest out at its own pace (scaled time may have run ahead or behind).
     playing_ = false;
     time_ = 0.0f;
+    voice_ = 0;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Sound sources without sound output: a source plays a clip for the clip's length in scaled
-// time, loops or stops, and every play is counted in the audio log, so the game's sound cues
-// can be checked headless.
+// Sound sources: a source plays a clip for the clip's length in scaled time, loops or stops, and
+// every play is counted in the audio log, so the game's sound cues can be checked headless. When a
+// mixer is installed (the window) each play is also heard through it, with the source's volume and
+// pitch; headless runs install none and stay silent.
 //
 // Clip asset (kind "clip") forms in scene data:
 //   "Sounds/crash.wav"                 a WAV file under the assets folder (its length is read)
@@ -11,9 +12,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <string>
 
 #include "platform/data/Assets.h"
+#include "platform/kinds/AudioMixer.h"
+#include "platform/kinds/AudioSamples.h"
 #include "platform/scene/Component.h"
 #include "platform/data/Reflect.h"
 
@@ -24,10 +28,11 @@ struct AudioClip {
   std::string name;
   float length = 0.0f;  // seconds
   std::filesystem::path file;  // empty for a clip without a file
+  std::shared_ptr<const AudioSamples> samples;  // null for a clip without a file
 
   // The clip named by scene data (see the forms above), cached; SceneDataError when it is bad.
   static std::shared_ptr<AudioClip> Resolve(const Json& value);
-  // Reads a WAV file's length; SceneDataError naming the file when it is not a readable WAV.
+  // Reads a WAV file; SceneDataError naming the file when it is not a readable WAV.
   static std::shared_ptr<AudioClip> FromWav(const std::filesystem::path& file);
 };
 
@@ -36,18 +41,26 @@ class AudioLog {
  public:
   static int64_t plays() { return plays_; }
   static const std::string& lastClip() { return lastClip_; }
+  // Plays of the clip named `name`.
+  static int64_t plays(const std::string& name) {
+    auto it = byClip_.find(name);
+    return it == byClip_.end() ? 0 : it->second;
+  }
   static void Reset() {
     plays_ = 0;
     lastClip_.clear();
+    byClip_.clear();
   }
   static void Played(const AudioClip& clip) {
     ++plays_;
     lastClip_ = clip.name;
+    ++byClip_[clip.name];
   }
 
  private:
   static inline int64_t plays_ = 0;
   static inline std::string lastClip_;
+  static inline std::map<std::string, int64_t, std::less<>> byClip_;
 };
 
 class AudioSource : public Component {
@@ -70,6 +83,9 @@ class AudioSource : public Component {
 
   // Plays the clip from its start (also when already playing).
   void Play();
+  // Plays the clip once more on top of whatever this source plays: a sound of its own that runs to
+  // its end (`isPlaying`, `Stop` and switching off leave it alone).
+  void PlayOneShot();
   void Stop();
   bool isPlaying() const { return playing_; }
   // Seconds into the clip.
@@ -83,6 +99,8 @@ class AudioSource : public Component {
   bool playing_ = false;
   float time_ = 0.0f;
   bool warnedNoClip_ = false;
+  AudioMixer::VoiceId voice_ = 0;  // what the mixer plays for this source, 0 for none
+  float sentVolume_ = 1.0f, sentPitch_ = 1.0f;  // as last given to the mixer
 };
 
 }  // namespace cr

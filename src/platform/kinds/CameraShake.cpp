@@ -39,12 +39,6 @@ void CameraShake::Reflect(FieldVisitor& v) {
   v.Field("rotationInfluence", rotationInfluence);
 }
 
-void CameraShake::Start() {
-  restPosition_ = transform()->localPosition();
-  restRotation_ = transform()->localRotation();
-  started_ = true;
-}
-
 void CameraShake::ShakeOnce(float magnitude, float roughness, float fadeInTime, float fadeOutTime) {
   if (count_ == kMaxShakes) {
     std::move(shakes_.begin() + 1, shakes_.end(), shakes_.begin());
@@ -78,7 +72,6 @@ bool CameraShake::Advance(Shake& s, float dt) {
 }
 
 void CameraShake::LateUpdate() {
-  if (!started_) return;
   const float dt = Time::unscaledDeltaTime;
   positionOffset_ = Vec3::zero();
   rotationOffset_ = Vec3::zero();
@@ -93,9 +86,14 @@ void CameraShake::LateUpdate() {
     shakes_[static_cast<size_t>(kept++)] = s;
   }
   count_ = kept;
-  Transform* t = transform();
-  t->SetLocalPosition(restPosition_ + positionOffset_);
-  t->SetLocalRotation(restRotation_ * Quat::Euler(rotationOffset_));
+}
+
+void CameraShake::ApplyTo(CameraView& view) const {
+  if (count_ == 0) return;
+  // The offset lives in the parent's frame, as a change of the local pose would.
+  const Transform* parent = transform()->parent();
+  view.position += parent ? parent->TransformVector(positionOffset_) : positionOffset_;
+  view.rotation = view.rotation * Quat::Euler(rotationOffset_);
 }
 
 CR_COMPONENT(CameraShake) {}

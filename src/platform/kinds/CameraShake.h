@@ -1,15 +1,17 @@
 #pragma once
-// Shakes the camera it sits on, on top of whatever pose its parent rig gives it: every frame the
-// object's local position and rotation are its resting local pose plus the sum of the running
-// shakes. A shake fades in, then out; its offsets follow a smooth noise whose speed is the
-// roughness and whose size is the magnitude times the influences. Shakes run in unscaled time
-// (a slow-motion moment still shakes at the real rate) and draw nothing from the game's random
-// stream.
+// Shakes the camera it sits on, on top of whatever pose its parent rig gives it. Every frame it
+// sums the running shakes into one offset of the object's local pose; the renderer applies that
+// offset to the view it draws from (ApplyTo), and the object's transform is never moved, so the
+// game reads the rig's true pose. A shake fades in, then out; its offsets follow a smooth noise
+// whose speed is the roughness and whose size is the magnitude times the influences. Shakes run
+// in unscaled time (a slow-motion moment still shakes at the real rate) and draw nothing from the
+// game's random stream.
 
 #include <array>
 
 #include "platform/base/Math.h"
 #include "platform/data/Reflect.h"
+#include "platform/kinds/Camera.h"
 #include "platform/scene/Component.h"
 
 namespace cr {
@@ -25,9 +27,7 @@ class CameraShake : public Component {
   static CameraShake* Instance();
 
   void Reflect(FieldVisitor& v) override;
-  // Takes the resting local pose.
-  void Start() override;
-  // Advances the shakes and writes rest pose + offsets.
+  // Advances the shakes and sums this frame's offsets.
   void LateUpdate() override;
 
   // One shake: fades in over fadeInTime seconds, then out over fadeOutTime. Beyond kMaxShakes at
@@ -38,8 +38,9 @@ class CameraShake : public Component {
   Vec3 positionOffset() const { return positionOffset_; }
   Vec3 rotationOffset() const { return rotationOffset_; }
   int activeShakes() const { return count_; }
-  // The resting local pose the offsets are added to.
-  Vec3 restLocalPosition() const { return restPosition_; }
+  // Moves a view taken from this object's pose by this frame's offsets, as if the object's local
+  // pose carried them.
+  void ApplyTo(CameraView& view) const;
 
  private:
   struct Shake {
@@ -58,9 +59,6 @@ class CameraShake : public Component {
   std::array<Shake, kMaxShakes> shakes_{};
   int count_ = 0;
   unsigned seedState_ = 0x9e3779b9u;
-  bool started_ = false;
-  Vec3 restPosition_;
-  Quat restRotation_;
   Vec3 positionOffset_;
   Vec3 rotationOffset_;
 };

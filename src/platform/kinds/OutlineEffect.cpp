@@ -5,6 +5,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
 
 namespace cr {
 
@@ -15,6 +16,18 @@ void OutlineEffect::Reflect(FieldVisitor& v) {
 }
 
 void OutlineEffect::Refresh() {
+  TakeSet();
+  retakeFrame_ = Time::frameCount;
+}
+
+void OutlineEffect::LateUpdate() {
+  if (retakeFrame_ < 0) return;
+  // Only the refresh's own frame: one switched on later keeps the set it had.
+  if (retakeFrame_ == Time::frameCount) TakeSet();
+  retakeFrame_ = -1;
+}
+
+void OutlineEffect::TakeSet() {
   outlined_.clear();
   Scene* scene = Scene::Current();
   if (!scene) return;

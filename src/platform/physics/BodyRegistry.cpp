@@ -22,6 +22,10 @@ namespace {
 constexpr float kPlaceholderRadius = 0.25f;
 // Solver iterations of a ragdoll joint.
 constexpr int kJointIterations = 60;
+// A joint gap the projection leaves alone.
+constexpr btScalar kJointSlack = btScalar(1e-3);
+// Passes of the joint projection over a ragdoll's chain.
+constexpr int kProjectionPasses = 12;
 // The swept sphere of continuous collision, as a share of the body's thinnest half size.
 constexpr float kSweptSphereShare = 0.9f;
 
@@ -695,6 +699,8 @@ void BodyRegistry::BuildJoint(JointState& j) {
     btTransform frameAtChildOrigin(ToBt(Quat::FromToRotation(frameAxis, axisLocal)), btVector3(0, 0, 0));
     btTransform frameInChild = btTransform(btQuaternion::getIdentity(), -j.child->com) * frameAtChildOrigin;
     btTransform frameInParent = parentPose.inverse() * childPose * frameInChild;
+    j.pivotInParent = frameInParent.getOrigin();
+    j.pivotInChild = frameInChild.getOrigin();
     btRigidBody& a = *j.parent->body;
     btRigidBody& b = *j.child->body;
     switch (j.def.type) {
@@ -720,6 +726,77 @@ void BodyRegistry::BuildJoint(JointState& j) {
   j.constraint->setOverrideNumSolverIterations(kJointIterations);
   w_.world.addConstraint(j.constraint.get(), true);  // joined parts never collide with each other
   j.inBullet = true;
+}
+
+void BodyRegistry::ProjectJoints() {
+  auto gapOf = [](const JointState& j) {
+    return j.parent->body->getWorldTransform() * j.pivotInParent - j.child->body->getWorldTransform() * j.pivotInChild;
+  };
+  auto moving = [](const JointState& j) {
+    return j.inBullet && (j.child->motion == Motion::Dynamic || j.parent->motion == Motion::Dynamic) &&
+           (j.child->body->isActive() || j.parent->body->isActive());
+  };
+  bool open = false;
+  for (const auto& j : joints_)
+    if (moving(*j) && gapOf(*j).length2() > kJointSlack * kJointSlack) open = true;
+  if (!open) return;
+  // A part pressed against something that does not give way (a wall, the ground, a kinematic
+  // floor) stays where the contacts left it; its free neighbours come to it instead, so closing a
+  // joint never pushes a part into a building.
+  for (const auto& j : joints_)
+    for (BodyState* b : {j->parent, j->child}) b->braced = false, b->braceDepth = 0;
+  const int manifolds = w_.dispatcher.getNumManifolds();
+  btPersistentManifold** all = w_.dispatcher.getInternalManifoldPointer();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold& m = *all[i];
+    if (m.getNumContacts() == 0) continue;
+    const btCollisionObject* objects[2] = {m.getBody0(), m.getBody1()};
+    for (int k = 0; k < 2; ++k) {
+      const ProxyInfo* info = InfoOf(objects[k]);
+      if (!info || !info->body || !info->body->puppet || !objects[1 - k]->isStaticOrKinematicObject()) continue;
+      BodyState& part = *info->body;
+      btScalar deepest = part.braced ? part.braceDepth : 0;
+      for (int c = 0; c < m.getNumContacts(); ++c) {
+        const btManifoldPoint& p = m.getContactPoint(c);
+        if (p.getDistance() > 0 || (part.braced && p.getDistance() >= deepest)) continue;
+        part.braced = true;
+        deepest = p.getDistance();
+        part.braceNormal = k == 0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
+      }
+      part.braceDepth = deepest;
+    }
+  }
+  auto share = [](const BodyState& b, bool ignoreBraces) -> btScalar {
+    if (b.motion != Motion::Dynamic || (b.braced && !ignoreBraces)) return 0;
+    return b.body->getInvMass();
+  };
+  // A free part between two braced ones may not reach both: the later passes move braced parts too.
+  for (int pass = 0; pass < kProjectionPasses; ++pass) {
+    const bool ignoreBraces = pass >= kProjectionPasses / 2;
+    bool moved = false;
+    for (const auto& jp : joints_) {
+      JointState& j = *jp;
+      if (!moving(j)) continue;
+      const btVector3 gap = gapOf(j);
+      if (gap.length2() < kJointSlack * kJointSlack) continue;
+      btScalar wp = share(*j.parent, ignoreBraces), wc = share(*j.child, ignoreBraces);
+      if (wp + wc <= 0) wp = share(*j.parent, true), wc = share(*j.child, true);  // both braced
+      if (wp + wc <= 0) continue;
+      for (auto [b, move] : {std::pair{j.parent, -gap * (wp / (wp + wc))}, std::pair{j.child, gap * (wc / (wp + wc))}}) {
+        // Never deeper into what a part rests on.
+        if (b->braced && move.dot(b->braceNormal) < 0) move -= b->braceNormal * move.dot(b->braceNormal);
+        if (move.length2() < kJointSlack * kJointSlack * btScalar(1e-2)) continue;
+        btTransform pose = b->body->getWorldTransform();
+        pose.setOrigin(pose.getOrigin() + move);
+        b->body->setWorldTransform(pose);
+        b->body->setInterpolationWorldTransform(pose);
+        if (!b->body->isActive()) b->body->activate(true);  // so its pose is written back
+        w_.world.updateSingleAabb(b->body.get());
+      }
+      moved = true;
+    }
+    if (!moved) break;
+  }
 }
 
 void BodyRegistry::Flush() {

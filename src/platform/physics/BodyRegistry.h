@@ -42,6 +42,9 @@ class BodyRegistry {
   void ColliderChanged(ColliderState& c);
   JointState* AddJoint(BodyState& parent, BodyState& child, const JointDef& def);
   void RemoveJoint(JointState* j);
+  // After a step: closes the gaps it left in joints by moving the parts (those against a wall or the
+  // ground last), so a ragdoll hit hard stays in one piece.
+  void ProjectJoints();
   // Puppet flags that the pair filter reads changed: forget and refind the body's pairs.
   void RefreshPairs(BodyState& b);
   // A layer changed: the object's colliders take it at once (for queries too).

@@ -62,6 +62,11 @@ struct BodyState {
   Vec3 preVelocity;  // linear velocity before the last step
   RagdollPuppet* puppet = nullptr;
   bool puppetDriven = false;  // an active puppet's bone: a moved transform is its pin target, not a teleport
+  // A ragdoll part touching something that does not give way, and that surface's normal out
+  // towards the part at its deepest contact (joint projection).
+  bool braced = false;
+  btVector3 braceNormal{0, 0, 0};
+  btScalar braceDepth = 0;
 
   Transform* transform() const { return tr; }
   // In Bullet and up to date: velocities and forces go straight to the Bullet body.

@@ -24,6 +24,9 @@ struct JointState {
   BodyState* child = nullptr;
   JointDef def;
   std::unique_ptr<btTypedConstraint> constraint;
+  // The joint's point in each body's own frame (which sits at its centre of mass).
+  btVector3 pivotInParent{0, 0, 0};
+  btVector3 pivotInChild{0, 0, 0};
   bool inBullet = false;
 };
 

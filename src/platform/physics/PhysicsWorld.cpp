@@ -121,6 +121,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   g_stepping = this;
   world.stepSimulation(dt, 0);
   g_stepping = nullptr;
+  registry.ProjectJoints();
   contacts.CollectPairs();
   sync.AfterStep(dt);
 }

@@ -192,9 +192,74 @@ const std::vector<MeshPart>& MeshLibrary::PartsOf(const MeshRenderer& renderer) 
   return scratch_;
 }
 
-std::vector<MeshPart> MeshLibrary::Named(const std::string& name, glm::vec3 s) {
+namespace {
+std::string Lower(const std::string& name) {
   std::string n = name;
   std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return n;
+}
+constexpr float kDeg = 0.017453293f;
+}  // namespace
+
+bool MeshLibrary::IsFigure(const std::string& meshName) {
+  const std::string n = Lower(meshName);
+  for (const char* word : {"human", "character", "player", "person"})
+    if (n.find(word) != std::string::npos) return true;
+  return false;
+}
+
+MeshPart MeshLibrary::CapsulePart(float width, float length, float depth) {
+  const float ratio = length / std::max(width, 1e-6f);
+  MeshPart p;
+  p.mesh = Capsule(ratio);
+  const float built = static_cast<float>(std::clamp(static_cast<int>(std::lround(ratio * 8.0f)), 8, 128)) / 8.0f;
+  p.local = glm::scale(glm::mat4(1.0f), glm::vec3(width, length / built, depth));
+  return p;
+}
+
+const std::vector<MeshPart>& MeshLibrary::FigureParts(const MeshRenderer& renderer, const FigurePose& pose) {
+  scratch_.clear();
+  BuildFigure(scratch_, glm::vec3(renderer.size.x, renderer.size.y, renderer.size.z), pose);
+  return scratch_;
+}
+
+void MeshLibrary::BuildFigure(std::vector<MeshPart>& parts, glm::vec3 size, const FigurePose& pose) {
+  // Built in figure heights (feet at -0.5, the top of the head at 0.5), facing +z, left at -x;
+  // the figure keeps its proportions whatever the box's width.
+  const int sphere = primitive_[static_cast<int>(MeshShape::Sphere)];
+  const glm::vec4 clothes(1.0f), trousers(0.55f, 0.55f, 0.6f, 1.0f), sleeves(0.92f, 0.92f, 0.92f, 1.0f);
+  const glm::mat4 root = glm::rotate(glm::translate(glm::scale(glm::mat4(1.0f), glm::vec3(size.y)), glm::vec3(0, pose.bob, 0)),
+                                     -pose.tilt * kDeg, glm::vec3(0, 0, 1));
+  const glm::vec3 hip(0, -0.03f, 0);
+  auto limb = [&](const glm::mat4& base, glm::vec3 joint, float side, float pitch, float spread, float length, float thick,
+                  glm::vec4 tint) {
+    MeshPart p = CapsulePart(thick, length, thick);
+    glm::mat4 m = glm::translate(base, joint);
+    m = glm::rotate(m, side * spread * kDeg, glm::vec3(0, 0, 1));
+    m = glm::rotate(m, -pitch * kDeg, glm::vec3(1, 0, 0));
+    m = glm::translate(m, glm::vec3(0, -length * 0.5f + thick * 0.3f, 0));
+    p.local = m * p.local;
+    p.tint = tint;
+    parts.push_back(p);
+  };
+  for (int i = 0; i < 2; ++i) {
+    const float side = i == 0 ? -1.0f : 1.0f;
+    limb(root, hip + glm::vec3(side * 0.058f, 0, 0), side, pose.legPitch[i], pose.legSpread[i], 0.5f, 0.095f, trousers);
+  }
+  const glm::mat4 upper = glm::rotate(glm::translate(root, hip), pose.lean * kDeg, glm::vec3(1, 0, 0));
+  MeshPart torso = CapsulePart(0.22f, 0.36f, 0.14f);
+  torso.local = glm::translate(upper, glm::vec3(0, 0.17f, 0)) * torso.local;
+  torso.tint = clothes;
+  parts.push_back(torso);
+  for (int i = 0; i < 2; ++i) {
+    const float side = i == 0 ? -1.0f : 1.0f;
+    limb(upper, glm::vec3(side * 0.135f, 0.31f, 0), side, pose.armPitch[i], pose.armSpread[i], 0.36f, 0.075f, sleeves);
+  }
+  parts.push_back({sphere, glm::scale(glm::translate(upper, glm::vec3(0, 0.44f, 0.005f)), glm::vec3(0.18f)), 1, glm::vec4(1.0f)});
+}
+
+std::vector<MeshPart> MeshLibrary::Named(const std::string& name, glm::vec3 s) {
+  const std::string n = Lower(name);
   auto has = [&](const char* word) { return n.find(word) != std::string::npos; };
   const int box = primitive_[static_cast<int>(MeshShape::Box)];
   const int sphere = primitive_[static_cast<int>(MeshShape::Sphere)];
@@ -204,25 +269,44 @@ std::vector<MeshPart> MeshLibrary::Named(const std::string& name, glm::vec3 s) {
   auto add = [&](int mesh, glm::vec3 at, glm::vec3 scale, int slot = 0, glm::vec4 tint = glm::vec4(1.0f)) {
     parts.push_back({mesh, Place(at * s, scale * s), slot, tint});
   };
-  if (has("human") || has("character") || has("player") || has("person") || has("robot")) {
-    // Within the unit box: body from the feet to the shoulders, head on top, arms at the sides.
-    float bodyRatio = 0.62f / 0.42f * (s.y / std::max(s.x, 1e-6f));
-    int body = Capsule(bodyRatio);
-    float built = static_cast<float>(std::clamp(static_cast<int>(std::lround(bodyRatio * 8.0f)), 8, 128)) / 8.0f;
-    parts.push_back({body, Place(glm::vec3(0, -0.14f, 0) * s, glm::vec3(0.42f * s.x, 0.62f * s.y / built, 0.42f * s.z)), 0,
-                     glm::vec4(1.0f)});
-    add(sphere, {0, 0.33f, 0}, {0.3f, 0.3f, 0.3f}, 1);
-    add(box, {-0.27f, -0.08f, 0}, {0.1f, 0.42f, 0.12f}, 0, {0.85f, 0.85f, 0.85f, 1});
-    add(box, {0.27f, -0.08f, 0}, {0.1f, 0.42f, 0.12f}, 0, {0.85f, 0.85f, 0.85f, 1});
-  } else if (has("car") || has("truck") || has("vehicle") || has("bus")) {
-    add(box, {0, -0.1f, 0}, {1.0f, 0.45f, 1.0f});
-    add(box, {0, 0.25f, -0.05f}, {0.86f, 0.35f, has("truck") ? 0.35f : 0.55f}, 0, {0.9f, 0.95f, 1.0f, 1});
-    for (float x : {-0.47f, 0.47f})
-      for (float z : {-0.3f, 0.3f}) {
-        glm::mat4 wheel = Place(glm::vec3(x, -0.32f, z) * s, glm::vec3(1.0f));
-        wheel = glm::rotate(wheel, 1.5707963f, glm::vec3(0, 0, 1));
-        parts.push_back({cylinder, glm::scale(wheel, glm::vec3(0.36f * s.y, 0.1f * s.x, 0.36f * s.y)), 1, dark});
-      }
+  // A wheel of `diameter` (in box heights) turned to roll along z, `width` across.
+  auto wheel = [&](glm::vec3 at, float diameter, float width, int slot) {
+    glm::mat4 m = glm::rotate(Place(at * s, glm::vec3(1.0f)), 1.5707963f, glm::vec3(0, 0, 1));
+    parts.push_back({cylinder, glm::scale(m, glm::vec3(diameter * s.y, width * s.x, diameter * s.y)), slot, dark});
+  };
+  // Materials: 0 the kind's colour (size-coded for hittables), 1 paint, 2 glass, 3 tyres; a renderer
+  // with fewer uses its last one, shaded.
+  if (IsFigure(name)) {
+    BuildFigure(parts, s, FigurePose{});
+  } else if (has("truck")) {
+    add(box, {0, -0.36f, 0}, {0.9f, 0.1f, 0.98f}, 3, dark);                   // chassis
+    add(box, {0, 0.1f, -0.13f}, {1.0f, 0.8f, 0.72f});                          // cargo box
+    add(box, {0, -0.03f, 0.37f}, {0.94f, 0.6f, 0.24f}, 1);                     // cab
+    add(box, {0, 0.12f, 0.42f}, {0.96f, 0.2f, 0.16f}, 2, {0.7f, 0.75f, 0.8f, 1});  // side windows
+    add(box, {0, 0.12f, 0.49f}, {0.84f, 0.22f, 0.03f}, 2, {0.7f, 0.75f, 0.8f, 1});  // windscreen
+    add(box, {0, -0.28f, 0.495f}, {0.8f, 0.08f, 0.02f}, 3, dark);             // grille
+    for (float x : {-0.45f, 0.45f})
+      for (float z : {0.36f, -0.2f, -0.37f}) wheel({x, -0.35f, z}, 0.3f, 0.14f, 3);
+  } else if (has("car") || has("vehicle") || has("bus")) {
+    add(box, {0, -0.165f, 0}, {1.0f, 0.43f, 1.0f});                            // body
+    add(box, {0, 0.26f, -0.06f}, {0.84f, 0.42f, 0.5f});                        // cabin
+    add(box, {0, 0.22f, -0.06f}, {0.87f, 0.24f, 0.54f}, 2, {0.7f, 0.75f, 0.8f, 1});  // its windows
+    for (float z : {-0.5f, 0.5f}) add(box, {0, -0.3f, z}, {1.02f, 0.1f, 0.03f}, 1);  // bumpers
+    for (float x : {-0.34f, 0.34f}) {
+      add(box, {x, -0.1f, 0.505f}, {0.16f, 0.08f, 0.02f}, 0, {1.6f, 1.6f, 1.4f, 1});  // head lamps
+      add(box, {x, -0.1f, -0.505f}, {0.14f, 0.07f, 0.02f}, 0, {1.0f, 0.25f, 0.2f, 1});  // tail lamps
+    }
+    for (float x : {-0.46f, 0.46f})
+      for (float z : {-0.3f, 0.3f}) wheel({x, -0.28f, z}, 0.44f, 0.12f, 3);
+  } else if (has("floor")) {
+    // A storey: its walls, with two wide windows on each face.
+    add(box, {0, 0, 0}, {1, 1, 1});
+    for (float along : {-0.23f, 0.23f}) {
+      add(box, {along, 0.06f, 0.5f}, {0.36f, 0.46f, 0.02f}, 1);
+      add(box, {along, 0.06f, -0.5f}, {0.36f, 0.46f, 0.02f}, 1);
+      add(box, {0.5f, 0.06f, along}, {0.02f, 0.46f, 0.36f}, 1);
+      add(box, {-0.5f, 0.06f, along}, {0.02f, 0.46f, 0.36f}, 1);
+    }
   } else if (has("tree")) {
     add(cylinder, {0, -0.3f, 0}, {0.14f, 0.4f, 0.14f}, 1, {0.55f, 0.4f, 0.3f, 1});
     add(sphere, {0, 0.2f, 0}, {0.8f, 0.6f, 0.8f});

@@ -1,9 +1,11 @@
 #pragma once
 // The meshes the renderer draws: the engine's primitive shapes built once on the GPU (each fits a
 // 1 × 1 × 1 box at size 1 and is centred on the origin; a plane lies in x-z facing up, a quad in
-// x-y facing -z), and named meshes made of primitives (a character as a capsule and a head, a car
-// as a body, a cabin and wheels). A capsule is built for its height-to-width ratio, so its ends
-// stay round however tall it is.
+// x-y facing -z), and named meshes made of primitives, each shaped so a player tells them apart at
+// a glance: a figure (player, person) with legs, body, arms and head in the pose of its animator
+// state; a car, low with a glazed cabin and four wheels; a truck, a tall cargo box behind a cab on
+// six wheels; a tree, a trunk and a crown; a building floor with its windows. A capsule is built
+// for its height-to-width ratio, so its ends stay round however tall it is.
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/kinds/Material.h"
+#include "platform/render/FigurePose.h"
 
 namespace cr::render {
 
@@ -39,8 +42,13 @@ class MeshLibrary {
   MeshLibrary(const MeshLibrary&) = delete;
   MeshLibrary& operator=(const MeshLibrary&) = delete;
 
-  // The parts that draw this renderer (primitive or named mesh), in its local space with its size.
+  // The parts that draw this renderer (primitive or named mesh), in its local space with its size;
+  // a figure stands still.
   const std::vector<MeshPart>& PartsOf(const MeshRenderer& renderer);
+  // A figure's parts in a pose, for a renderer whose mesh IsFigure.
+  const std::vector<MeshPart>& FigureParts(const MeshRenderer& renderer, const FigurePose& pose);
+  // Whether a named mesh is a figure that takes poses (player, person).
+  static bool IsFigure(const std::string& meshName);
   const GpuMesh& mesh(int id) const { return meshes_[static_cast<size_t>(id)]; }
   int meshCount() const { return static_cast<int>(meshes_.size()); }
   // Points attributes 2..6 of the mesh's vertex array at the instance buffer from byte `offset`.
@@ -53,6 +61,9 @@ class MeshLibrary {
   int Upload(const std::vector<float>& vertices, const std::vector<unsigned>& indices, bool twoSided);
   int Capsule(float heightOverWidth);
   std::vector<MeshPart> Named(const std::string& name, glm::vec3 size);
+  void BuildFigure(std::vector<MeshPart>& parts, glm::vec3 size, const FigurePose& pose);
+  // A capsule part `width` wide, `length` long along y and `depth` deep, centred at the origin.
+  MeshPart CapsulePart(float width, float length, float depth);
 
   unsigned instanceBuffer_;
   std::vector<GpuMesh> meshes_;

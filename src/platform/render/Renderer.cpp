@@ -7,7 +7,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/kinds/RenderSettings.h"
+#include "platform/render/CameraShakeView.h"
 #include "platform/render/HudRenderer.h"
+#include "platform/render/LaserRenderer.h"
+#include "platform/render/OutlineRenderer.h"
 #include "platform/render/ParticleRenderer.h"
 #include "platform/render/SceneRenderer.h"
 
@@ -19,7 +22,12 @@ glm::vec3 V(Vec3 v) { return {v.x, v.y, v.z}; }
 
 Renderer::Renderer()
     : scene_(std::make_unique<SceneRenderer>()), particles_(std::make_unique<ParticleRenderer>()),
-      hud_(std::make_unique<HudRenderer>()) {}
+      hud_(std::make_unique<HudRenderer>()) {
+  // The game's own effects: the shake moves the view, outlines go under the beams' light.
+  effects_.push_back(std::make_shared<CameraShakeView>());
+  effects_.push_back(std::make_shared<OutlineRenderer>());
+  effects_.push_back(std::make_shared<LaserRenderer>());
+}
 
 Renderer::~Renderer() = default;
 
@@ -44,6 +52,13 @@ FrameContext Renderer::MakeFrame(const Scene& scene, int width, int height) {
   return f;
 }
 
+FrameContext Renderer::EffectiveFrame(const Scene& scene, int width, int height) {
+  FrameContext frame = MakeFrame(scene, width, height);
+  for (auto& e : effects_) e->AdjustView(scene, frame.camera);
+  FinishContext(frame);
+  return frame;
+}
+
 void Renderer::FinishContext(FrameContext& f) {
   f.view = f.camera.ViewMatrix();
   f.projection = f.camera.ProjectionMatrix(static_cast<float>(f.width) / static_cast<float>(f.height));
@@ -59,9 +74,7 @@ FrameStats Renderer::Render(const Scene& scene, int width, int height) {
   auto start = std::chrono::steady_clock::now();
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-  FrameContext frame = MakeFrame(scene, width, height);
-  for (auto& e : effects_) e->AdjustView(scene, frame.camera);
-  if (!effects_.empty()) FinishContext(frame);
+  FrameContext frame = EffectiveFrame(scene, width, height);
 
   scene_->ResetCounts();
   scene_->Collect(scene, frame);

@@ -34,7 +34,8 @@ struct FrameStats {
 
 class Renderer {
  public:
-  // Needs a current OpenGL 3.3 context; std::runtime_error when a shader does not build.
+  // Needs a current OpenGL 3.3 context; std::runtime_error when a shader does not build. Comes with
+  // the game's effects: the camera shake, the outline highlight and the laser beams.
   Renderer();
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -44,6 +45,8 @@ class Renderer {
   FrameStats Render(const Scene& scene, int width, int height);
   // What a frame of this scene at this size sees, before effects (also for tests and tools).
   static FrameContext MakeFrame(const Scene& scene, int width, int height);
+  // The frame as Render draws it: MakeFrame with the effects' view changes (a shake).
+  FrameContext EffectiveFrame(const Scene& scene, int width, int height);
   void AddEffect(std::shared_ptr<RenderEffect> effect) { effects_.push_back(std::move(effect)); }
   const FrameStats& lastStats() const { return stats_; }
 

@@ -8,7 +8,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/kinds/Animator.h"
 #include "platform/kinds/Material.h"
+#include "platform/render/FigurePose.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
@@ -224,7 +226,7 @@ void SceneRenderer::Collect(const Scene& scene, const FrameContext& frame) {
       if (!r->enabled()) continue;
       const glm::mat4& world = go->transform()->localToWorldMatrix();
       bool seen = false;
-      for (const MeshPart& part : meshes_->PartsOf(*r)) {
+      for (const MeshPart& part : PartsToDraw(*go, *r)) {
         glm::mat4 m = world * part.local;
         // Every mesh fits its unit box: the sphere around the scaled box holds it.
         glm::vec3 centre(m[3]);
@@ -292,6 +294,17 @@ void SceneRenderer::Collect(const Scene& scene, const FrameContext& frame) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferCapacity_), nullptr, GL_STREAM_DRAW);
   }
   if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
+}
+
+const std::vector<MeshPart>& SceneRenderer::PartsToDraw(const GameObject& go, const MeshRenderer& r) {
+  if (r.mesh.empty() || !MeshLibrary::IsFigure(r.mesh)) return meshes_->PartsOf(r);
+  // A figure takes the pose of its animator's state (on its object or the nearest above it).
+  const Animator* anim = go.GetComponent<Animator>();
+  if (!anim) anim = go.GetComponentInParent<Animator>();
+  if (!anim || !anim->enabled()) return meshes_->PartsOf(r);
+  // Each figure its own place in the cycle, so a crowd does not move in step.
+  const float phase = static_cast<float>((go.id().slot * 2654435761u) >> 16 & 0xffffu) / 65536.0f;
+  return meshes_->FigureParts(r, FigurePose::For(anim->currentStateName(), anim->stateTime(), phase));
 }
 
 glm::mat4 SceneRenderer::ShadowMatrix(const FrameContext& frame) {

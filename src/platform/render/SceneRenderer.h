@@ -18,6 +18,8 @@
 namespace cr {
 class Scene;
 class Material;
+class GameObject;
+class MeshRenderer;
 }  // namespace cr
 
 namespace cr::render {
@@ -63,6 +65,8 @@ class SceneRenderer {
     }
   };
   void DrawBatches(const FrameContext& frame, bool transparent);
+  // The parts of a renderer this frame: a figure in its animator's pose, anything else as built.
+  const std::vector<MeshPart>& PartsToDraw(const GameObject& go, const MeshRenderer& r);
 
   unsigned instanceBuffer_ = 0;
   std::unique_ptr<MeshLibrary> meshes_;

@@ -1,10 +1,10 @@
 #include "platform/services/DeployKeys.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <stdexcept>
 
 #include "platform/base/Log.h"
-#include "platform/data/Assets.h"
+#include "platform/data/JsonReader.h"
 #include "platform/services/EventLog.h"
 
 namespace cr {
@@ -14,19 +14,23 @@ std::optional<std::string> DeployKeys::Find(const std::string& name, const char*
   const std::filesystem::path dir = EventLog::DataFolder();
   if (dir.empty()) return std::nullopt;
   const std::filesystem::path file = dir / "deploy.json";
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return std::nullopt;
   try {
-    Json doc = Json::parse(in);
+    // The one reader: a key given twice is refused rather than one of its values picked.
+    const Json doc = JsonReader::ReadFile(file);
     if (!doc.is_object()) throw std::runtime_error("expected an object");
     auto it = doc.find(name);
     if (it == doc.end()) return std::nullopt;
     if (!it->is_string()) throw std::runtime_error(name + ": expected a string");
     return it->get<std::string>();
   } catch (const std::exception& e) {
-    // The message names the place, never the content.
-    Log::Error("{}: cannot read the deployment keys ({})", file.string(),
-               dynamic_cast<const Json::parse_error*>(&e) ? "not valid JSON" : e.what());
+    // The message names the place and the fault, never the content: the parser's own words
+    // quote what it read.
+    std::string why = e.what();
+    if (why.starts_with(file.string() + ": ")) why.erase(0, file.string().size() + 2);
+    if (why.starts_with("not valid JSON")) why = "not valid JSON";
+    Log::Error("{}: cannot read the deployment keys ({})", file.string(), why);
     return std::nullopt;
   }
 }

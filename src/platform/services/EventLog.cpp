@@ -59,10 +59,15 @@ bool EventLog::Append(Json line) {
   line["time"] = LocalTimeNow();
   std::error_code ec;
   std::filesystem::create_directories(f.parent_path(), ec);
+  const std::uintmax_t before = std::filesystem::file_size(f, ec);
+  const bool existed = !ec;
   std::ofstream out(f, std::ios::app);
   out << line.dump() << '\n';
   out.flush();
   if (!out) {
+    out.close();
+    // A line cut short (a full disk) would run into the next one and spoil it too: take it back.
+    if (existed) std::filesystem::resize_file(f, before, ec);
     if (!warned_) Log::Error("cannot write analytics events to {}", f.string());
     warned_ = true;
     return false;

@@ -26,8 +26,9 @@ void Put16(std::string& s, uint16_t v) {
   s += static_cast<char>(v >> 8);
 }
 
-// A 16-bit mono WAV of `seconds` at 8000 Hz, with an extra chunk before the samples.
-std::string Wav(float seconds) {
+// A 16-bit mono WAV of `seconds` at 8000 Hz, with an extra chunk before the samples, every sample
+// `level` (of 32767).
+std::string Wav(float seconds, int16_t level = 0) {
   auto dataBytes = static_cast<uint32_t>(seconds * 16000.0f);
   std::string body = "WAVE";
   body += "fmt ";
@@ -43,7 +44,7 @@ std::string Wav(float seconds) {
   body += std::string("abc\0", 4);
   body += "data";
   Put32(body, dataBytes);
-  body += std::string(dataBytes, '\0');
+  for (uint32_t i = 0; i < dataBytes / 2; ++i) Put16(body, static_cast<uint16_t>(level));
   std::string out = "RIFF";
   Put32(out, static_cast<uint32_t>(body.size()));
   return out + body;
@@ -54,6 +55,7 @@ class AudioSourceTest : public SceneFixture {
   AudioSourceTest() : temp_("cr_audio_test"), dir_(temp_.path()), oldRoot_(Assets::root()) {
     fs::create_directories(dir_ / "audio");
     std::ofstream(dir_ / "audio" / "crash.wav", std::ios::binary) << Wav(0.5f);
+    std::ofstream(dir_ / "audio" / "tone.wav", std::ios::binary) << Wav(0.5f, 16384);
     std::ofstream(dir_ / "audio" / "notes.txt") << "just words";
     std::ofstream(dir_ / "audio" / "cut.wav", std::ios::binary) << Wav(0.5f).substr(0, 30);
     std::ofstream(dir_ / "audio" / "nodata.wav", std::ios::binary) << Wav(0.5f).substr(0, 40);
@@ -161,12 +163,70 @@ TEST_F(AudioSourceTest, EveryPlayIsLoggedAndActivationPlays) {
   EXPECT_EQ(log.Count("has no clip"), 1u);
 }
 
+// The mixer installed for the test, taken out again however the test ends.
+struct InstalledMixer {
+  std::shared_ptr<AudioMixer> mixer = std::make_shared<AudioMixer>(8000);
+  InstalledMixer() { AudioMixer::Install(mixer); }
+  ~InstalledMixer() { AudioMixer::Install(nullptr); }
+  float Level() {
+    float out[2];
+    mixer->Mix(out, 1);
+    return out[0];
+  }
+};
+
+TEST_F(AudioSourceTest, SourcesAreHeardThroughTheInstalledMixerWithTheirVolumeAndPitch) {
+  InstalledMixer out;
+  AudioSource* src = Make("tone");
+  src->volume = 0.5f;
+  src->Play();
+  EXPECT_EQ(out.mixer->voiceCount(), 1);
+  EXPECT_NEAR(out.Level(), 0.25f, 1e-4f);
+  // Changes while playing reach the voice at the source's next update.
+  src->volume = 1.0f;
+  Tick(1);
+  EXPECT_NEAR(out.Level(), 0.5f, 1e-4f);
+  // A restart replaces the sound instead of adding a second one.
+  src->Play();
+  EXPECT_EQ(out.mixer->voiceCount(), 1);
+  src->Stop();
+  EXPECT_EQ(out.mixer->voiceCount(), 0);
+  EXPECT_EQ(out.Level(), 0.0f);
+
+  src->loop = true;
+  src->Play();
+  src->gameObject()->SetActive(false);  // switched off: the loop ends with it
+  EXPECT_EQ(out.mixer->voiceCount(), 0);
+
+  // One-shots overlap each other and the source's own sound, and run to their end.
+  src->loop = false;
+  src->gameObject()->SetActive(true);
+  src->Play();
+  out.Level();
+  src->PlayOneShot();
+  out.Level();
+  src->PlayOneShot();
+  EXPECT_EQ(out.mixer->voiceCount(), 3);
+  EXPECT_NEAR(out.Level(), 1.0f, 1e-4f);  // three at 0.5, held to full scale
+  src->gameObject()->SetActive(false);
+  EXPECT_EQ(out.mixer->voiceCount(), 2);
+  out.mixer->StopAll();
+
+  // A clip without a file is logged as played but has nothing to hear.
+  auto* record = Create("record")->AddComponent<AudioSource>();
+  record->clip = AudioClip::Resolve(Json::parse(R"({"name": "whoosh", "length": 1})"));
+  record->Play();
+  EXPECT_EQ(out.mixer->voiceCount(), 0);
+  EXPECT_EQ(AudioLog::plays("whoosh"), 1);
+}
+
 TEST_F(AudioSourceTest, ANewSceneStartsAnEmptyAudioLog) {
   Make("crash")->Play();
   EXPECT_GT(AudioLog::plays(), 0);
   Scene next;
   EXPECT_EQ(AudioLog::plays(), 0);
   EXPECT_EQ(AudioLog::lastClip(), "");
+  EXPECT_EQ(AudioLog::plays("crash"), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The camera shake: fade-in, full strength, fade-out, offsets bounded by magnitude x influence,
-// drawn on top of the parent rig's pose, and no draws from the game's random stream.
+// applied to the view on top of the parent rig's pose while the transform stays put, and no draws
+// from the game's random stream.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,14 @@ class CameraShakeTest : public test::SceneFixture {
     GameObject* cam = Create("Camera", rig_);
     cam->transform()->SetLocalPosition({0, 1, -2});
     shake_ = cam->AddComponent<CameraShake>();
-    Tick();  // takes its resting pose
+    Tick();
+  }
+  CameraView Shaken() const {
+    CameraView v;
+    v.position = shake_->transform()->position();
+    v.rotation = shake_->transform()->rotation();
+    shake_->ApplyTo(v);
+    return v;
   }
   float Strength() const {
     const Vec3 o = shake_->positionOffset();
@@ -30,7 +38,7 @@ class CameraShakeTest : public test::SceneFixture {
   CameraShake* shake_ = nullptr;
 };
 
-TEST_F(CameraShakeTest, FadesInThenOutAndLeavesTheRestingPose) {
+TEST_F(CameraShakeTest, FadesInThenOutAndNeverMovesTheTransform) {
   EXPECT_EQ(CameraShake::Instance(), shake_);
   shake_->ShakeOnce(2.0f, 1.0f, 0.5f, 1.0f);
   float peak = 0.0f;
@@ -44,16 +52,17 @@ TEST_F(CameraShakeTest, FadesInThenOutAndLeavesTheRestingPose) {
     const Vec3 r = shake_->rotationOffset();
     ASSERT_LE(std::fabs(r.x), 0.5f * 2.0f * fade + 1e-4f);
     peak = std::max(peak, Strength());
-    const Vec3 at = shake_->transform()->localPosition(), want = Vec3(0, 1, -2) + shake_->positionOffset();
-    ASSERT_NEAR(at.x, want.x, 1e-5f);
-    ASSERT_NEAR(at.y, want.y, 1e-5f);
-    ASSERT_NEAR(at.z, want.z, 1e-5f);
+    ASSERT_EQ(shake_->transform()->localPosition(), Vec3(0, 1, -2)) << "frame " << frame;
+    ASSERT_EQ(shake_->transform()->localRotation(), Quat::identity()) << "frame " << frame;
   }
   EXPECT_GT(peak, 0.01f) << "it did shake";
   Tick(3);
   EXPECT_EQ(shake_->activeShakes(), 0);
   EXPECT_EQ(shake_->transform()->localPosition(), Vec3(0, 1, -2));
   EXPECT_EQ(shake_->positionOffset(), Vec3::zero());
+  const CameraView still = Shaken();
+  EXPECT_EQ(still.position, shake_->transform()->position()) << "a finished shake leaves the view alone";
+  EXPECT_EQ(still.rotation, shake_->transform()->rotation());
 }
 
 TEST_F(CameraShakeTest, ZeroTimesEndAtOnceAndDrawNothingFromTheGameStream) {
@@ -74,13 +83,19 @@ TEST_F(CameraShakeTest, ShakesOnTopOfTheRigsPose) {
   shake_->ShakeOnce(5.0f, 3.0f, 0.0f, 2.0f);
   rig_->SetPositionAndRotation({10, 20, 30}, Quat::Euler(0, 90, 0));
   Tick(10);
-  const Vec3 local = shake_->restLocalPosition() + shake_->positionOffset();
+  const Vec3 local = Vec3(0, 1, -2) + shake_->positionOffset();
   EXPECT_NE(shake_->positionOffset(), Vec3::zero());
-  const Vec3 world = shake_->transform()->position();
+  const CameraView v = Shaken();
   const Vec3 want = rig_->TransformPoint(local);
-  EXPECT_NEAR(world.x, want.x, 1e-4f);
-  EXPECT_NEAR(world.y, want.y, 1e-4f);
-  EXPECT_NEAR(world.z, want.z, 1e-4f);
+  EXPECT_NEAR(v.position.x, want.x, 1e-4f);
+  EXPECT_NEAR(v.position.y, want.y, 1e-4f);
+  EXPECT_NEAR(v.position.z, want.z, 1e-4f);
+  // The turn is the local pose's: rig rotation x the offset's.
+  const Vec3 f = v.rotation * Vec3::forward(), wantF = (rig_->rotation() * Quat::Euler(shake_->rotationOffset())) * Vec3::forward();
+  EXPECT_NEAR(f.x, wantF.x, 1e-5f);
+  EXPECT_NEAR(f.y, wantF.y, 1e-5f);
+  EXPECT_NEAR(f.z, wantF.z, 1e-5f);
+  EXPECT_EQ(shake_->transform()->position(), rig_->TransformPoint({0, 1, -2})) << "the transform stays with the rig";
 }
 
 }  // namespace

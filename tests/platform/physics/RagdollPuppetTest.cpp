@@ -198,45 +198,87 @@ std::string FullRobotJson() {
          R"(]}}], "children": [)" + hips + "]}";
 }
 
-// Punched as the robot is (a strong push on its chest for a while), the ragdoll flies into a
-// building: its parts stop at the wall and its joints stay closer together.
-TEST_F(RagdollPuppetTest, PushedRobotStopsAtTheWallInOnePiece) {
+// How far a part's shape reaches along a direction (its support point).
+float Reach(const RagdollBone& b, Vec3 dir) {
+  const Transform& t = *b.bone;
+  const Vec3 centre = t.TransformPoint(b.center);
+  const float along = Vec3::Dot(centre, dir);
+  switch (b.shape) {
+    case RagdollShape::Sphere: return along + b.radius;
+    case RagdollShape::Capsule: {
+      Vec3 axis = b.direction == 0 ? Vec3::right() : b.direction == 1 ? Vec3::up() : Vec3::forward();
+      const float halfSegment = std::max(0.0f, b.height / 2 - b.radius);
+      return along + halfSegment * std::abs(Vec3::Dot(t.rotation() * axis, dir)) + b.radius;
+    }
+    case RagdollShape::Box:
+      return along + b.size.x / 2 * std::abs(Vec3::Dot(t.rotation() * Vec3::right(), dir)) +
+             b.size.y / 2 * std::abs(Vec3::Dot(t.rotation() * Vec3::up(), dir)) +
+             b.size.z / 2 * std::abs(Vec3::Dot(t.rotation() * Vec3::forward(), dir));
+    case RagdollShape::Existing: break;
+  }
+  return along;
+}
+
+// Hit hard, the ragdoll's light parts spin a radian or more within a step, and each step used to
+// leave its joints up to a quarter of a metre apart; parts pressed to a wall or the ground must
+// not be pushed into it while the joints close.
+TEST_F(RagdollPuppetTest, HitHardItStaysInOnePieceAndOutOfTheWall) {
+  struct HitCase {
+    const char* name;
+    int bone;     // the part pushed, in bone order
+    Vec3 force;   // newtons, on every step of the push
+    int steps;    // of the push
+    float speed;  // the pushed part at least reaches this
+  };
+  const HitCase cases[] = {
+      {"chest into the wall, as the punch", 2, Vec3(0, 0.25f, 1).normalized() * 9000.0f, 40, 30.0f},
+      {"chest slammed to the ground", 2, Vec3(0, -1, 0.3f).normalized() * 9000.0f, 15, 15.0f},
+      {"forearm flung sideways", 6, Vec3(-1, 0.5f, 0.3f).normalized() * 3000.0f, 15, 12.0f},
+  };
   Ground();
   GameObject* wall = scene().CreateObject("Wall");
   wall->transform()->SetPosition({0, 10, 12});
   wall->AddComponent<BoxCollider>()->SetSize({30, 20, 4});  // its face at z = 10
   Write("templates/FullRobot.json", FullRobotJson());
-  GameObject* robot = Instantiate(LoadTemplate("templates/FullRobot"));
-  puppet = robot->GetComponent<RagdollPuppet>();
-  TickStep();
-  std::vector<Transform*> bones;
-  std::vector<Vec3> bind;  // each bone's place in its parent bone
-  for (const RagdollBone& b : puppet->bones()) {
-    bones.push_back(b.bone.get());
-    bind.push_back(b.bone->localPosition());
-  }
-  puppet->SetMode(PuppetMode::Active);
-  puppet->SetPinWeight(0);
-  puppet->SetInternalCollisions(true);
-  Rigidbody* chest = puppet->GetBodies()[2];
-  float stretch = 0, sink = 0, fastest = 0;
-  for (int step = 0; step < 150; ++step) {
-    if (step < 40) chest->AddForce(Vec3(0, 0.25f, 1).normalized() * 9000.0f);
-    scene().physics().Step(Time::fixedDeltaTime);
-    scene().physics().DispatchEvents();
-    fastest = std::max(fastest, chest->velocity().magnitude());
-    for (size_t i = 1; i < bones.size(); ++i) {
-      stretch = std::max(stretch, Vec3::Distance(bones[i]->localPosition(), bind[i]));
-      sink = std::max(sink, bones[i]->position().z - 10.0f);
+  for (const HitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* robot = Instantiate(LoadTemplate("templates/FullRobot"));
+    puppet = robot->GetComponent<RagdollPuppet>();
+    TickStep();
+    std::vector<Transform*> bones;
+    std::vector<Vec3> bind;  // each bone's place in its parent bone
+    for (const RagdollBone& b : puppet->bones()) {
+      bones.push_back(b.bone.get());
+      bind.push_back(b.bone->localPosition());
     }
+    puppet->SetMode(PuppetMode::Active);
+    puppet->SetPinWeight(0);
+    puppet->SetInternalCollisions(true);
+    Rigidbody* pushed = puppet->GetBodies()[static_cast<size_t>(c.bone)];
+    float gap = 0, intoWall = 0, underGround = 0, fastest = 0;
+    for (int step = 0; step < 200; ++step) {
+      if (step < c.steps) pushed->AddForce(c.force);
+      scene().physics().Step(Time::fixedDeltaTime);
+      scene().physics().DispatchEvents();
+      fastest = std::max(fastest, pushed->velocity().magnitude());
+      for (size_t i = 0; i < bones.size(); ++i) {
+        if (i > 0) gap = std::max(gap, Vec3::Distance(bones[i]->localPosition(), bind[i]));
+        intoWall = std::max(intoWall, Reach(puppet->bones()[i], {0, 0, 1}) - 10.0f);
+        underGround = std::max(underGround, Reach(puppet->bones()[i], {0, -1, 0}));
+      }
+    }
+    float restSpeed = 0;
+    for (Rigidbody* rb : puppet->GetBodies()) restSpeed = std::max(restSpeed, rb->velocity().magnitude());
+    EXPECT_GT(fastest, c.speed);  // it was a hard hit
+    // Left to the solver: 0.26, 0.18 and 0.39 m. Closing the joints may not drive parts deeper into
+    // the wall or the ground (about 0.17 m either way) nor keep the ragdoll from coming to rest.
+    EXPECT_LT(gap, 0.05f);
+    EXPECT_LT(intoWall, 0.2f);
+    EXPECT_LT(underGround, 0.2f);
+    EXPECT_LT(restSpeed, 0.5f);
+    RecordProperty(std::string("gap_cm ") + c.name, std::to_string(gap * 100));
+    scene().DestroyImmediate(robot);
   }
-  // Without the parts' sweeps and the joints' own iterations: 0.32 m apart and 0.7 m into the wall.
-  // The knees still open up to about a quarter of a metre under the push.
-  EXPECT_GT(fastest, 30.0f);  // it did fly
-  EXPECT_LT(stretch, 0.3f);
-  EXPECT_LT(sink, 0.15f);
-  RecordProperty("stretch_cm", std::to_string(stretch * 100));
-  RecordProperty("sink_cm", std::to_string(sink * 100));
 }
 
 }  // namespace
