@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,19 @@ double MedianOf(const std::vector<Figures>& runs, T Figures::*field) {
   return Median(v);
 }
 
+// scripts/bench passes every program Google Benchmark's filter: this plain program runs when the
+// filter matches its name (or is "."), and is skipped otherwise.
+bool FilteredOut(const std::string& arg, const char* program) {
+  const std::string prefix = "--benchmark_filter=";
+  if (arg.rfind(prefix, 0) != 0) return false;
+  const std::string re = arg.substr(prefix.size());
+  try {
+    return re != "." && !std::regex_search(program, std::regex(re));
+  } catch (const std::regex_error&) {
+    return true;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +166,9 @@ int main(int argc, char** argv) {
       }
       return v;
     };
-    if (a == "--runs") o.runs = static_cast<int>(number(1, 1000));
+    if (a.rfind("--benchmark_", 0) == 0) {
+      if (FilteredOut(a, "debris_bench")) return 0;
+    } else if (a == "--runs") o.runs = static_cast<int>(number(1, 1000));
     else if (a == "--seed") o.seed = static_cast<uint64_t>(number(0, 1ll << 62));
     else if (a == "--frames") o.frames = static_cast<int>(number(61, 100000));
     else if (a == "--series") o.series = true;

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,19 @@ double MedianOf(const std::vector<RunFigures>& runs, double RunFigures::*field) 
   return v[v.size() / 2];
 }
 
+// scripts/bench passes every program Google Benchmark's filter: this plain program runs when the
+// filter matches its name (or is "."), and is skipped otherwise.
+bool FilteredOut(const std::string& arg, const char* program) {
+  const std::string prefix = "--benchmark_filter=";
+  if (arg.rfind(prefix, 0) != 0) return false;
+  const std::string re = arg.substr(prefix.size());
+  try {
+    return re != "." && !std::regex_search(program, std::regex(re));
+  } catch (const std::regex_error&) {
+    return true;
+  }
+}
+
 bool ParseArgs(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -303,7 +317,9 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       return end && *end == '\0' && out >= lo && out <= hi;
     };
     long long v = 0;
-    if (a == "--sites") {
+    if (a.rfind("--benchmark_", 0) == 0) {
+      if (FilteredOut(a, "game_bench")) std::exit(0);
+    } else if (a == "--sites") {
       o.sites = true;
     } else if (a == "--level" && value(1, 100000, v)) {
       o.level = static_cast<int>(v);
