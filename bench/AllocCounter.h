@@ -15,6 +15,8 @@ inline bool g_countAllocs = false;
 inline long long g_allocs = 0;
 inline long long g_allocBytes = 0;  // bytes asked for while counting
 inline long long g_heapBytes = 0;   // bytes held through operator new right now
+// Called for every counted allocation, to find where it comes from (a program's own recorder).
+inline void (*g_onCountedAlloc)() = nullptr;
 
 struct AllocScope {
   AllocScope() {
@@ -31,6 +33,7 @@ inline void* CountedAlloc(std::size_t n) noexcept {
   if (g_countAllocs) {
     ++g_allocs;
     g_allocBytes += static_cast<long long>(n);
+    if (g_onCountedAlloc) g_onCountedAlloc();
   }
   void* p = std::malloc(n ? n : 1);
   if (p) g_heapBytes += static_cast<long long>(malloc_usable_size(p));

@@ -125,6 +125,7 @@ struct Game {
     Random::InitState(7);
     if (!LoadScene("scene.json")) throw std::runtime_error("the shipped scene did not load");
     engine = std::make_unique<Engine>(*scene);
+    engine->measureStages = true;  // physics time per frame
     Time::timeScale = 1.0f;
     Time::fixedDeltaTime = 0.02f;
     engine->RunFrames(3);

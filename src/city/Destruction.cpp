@@ -23,6 +23,11 @@ namespace {
 // Scratch space of the partial break's overlap query; read within the call only.
 constexpr int kOverlapCapacity = 128;
 Collider* g_overlap[kOverlapCapacity];
+// A settled piece sleeps after half a second, not the world's two: a collapse's pile stops costing
+// the step that much sooner, and a piece still moving stays awake as before.
+constexpr float kPieceSleepDelay = 0.5f;
+// Only equality of groups matters, so the counter needs no reset between scenes.
+uint32_t g_lastPieceGroup = 0;
 }  // namespace
 
 void Destruction::Reflect(FieldVisitor& v) {
@@ -74,6 +79,10 @@ void Destruction::SetRenderersEnabled(bool value) {
 
 void Destruction::SetPiecesKinematic(bool valueIn) {
   Transform* levelRoot = valueIn ? nullptr : CityLinks::LevelRoot();
+  if (!valueIn && pieceGroup_ == 0) {
+    if (++g_lastPieceGroup == 0) ++g_lastPieceGroup;
+    pieceGroup_ = g_lastPieceGroup;
+  }
   for (auto& ref : rigids) {
     Rigidbody* rb = ref.get();
     if (!rb) continue;
@@ -81,6 +90,8 @@ void Destruction::SetPiecesKinematic(bool valueIn) {
     if (!valueIn) {
       go->transform()->SetParent(levelRoot, true);
       go->SetTag("BrokenWall");
+      rb->SetCollisionGroup(pieceGroup_);
+      rb->SetSleepDelay(kPieceSleepDelay);
     }
     rb->SetIsKinematic(valueIn);
     if (auto* c = go->GetComponent<Collider>()) c->SetEnabled(!valueIn);

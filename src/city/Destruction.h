@@ -81,6 +81,11 @@ class Destruction : public Component {
   // given before that is lost: such pieces get the explosion at the first step they are in.
   static constexpr int kBlastSteps = 4;
   std::vector<bool> blastPending_;
+  // The pieces of one released floor share a collision group: they stack on each other and on
+  // everything else, but pass through the pieces of other floors. A collapsing building's floors
+  // fall together, and every floor touching the ones above and below was most of the cost of
+  // its debris.
+  uint32_t pieceGroup_ = 0;
   int blastStepsLeft_ = 0;
   bool counted_ = false;  // the first break is the one PlayCounters counts
   Vec3 blastCentre_;

@@ -4,6 +4,7 @@
 #include "platform/physics/BulletWorld.h"
 #include "platform/physics/ColliderState.h"
 #include "platform/physics/RagdollPuppet.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace cr::physics {
 
@@ -14,6 +15,10 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
   const ProxyInfo* b = InfoOf(static_cast<btCollisionObject*>(p1->m_clientObject));
   if (!a || !b) return true;
   if (a->body && a->body == b->body) return false;
+  if (a->body && b->body && !IsTrigger(a) && !IsTrigger(b)) {
+    const uint32_t ga = a->body->rb->collisionGroup(), gb = b->body->rb->collisionGroup();
+    if (ga && gb && ga != gb) return false;
+  }
   Motion ma = MotionOf(a), mb = MotionOf(b);
   if (IsTrigger(a) || IsTrigger(b)) {
     if (ma == Motion::Static && mb == Motion::Static) return false;

@@ -123,7 +123,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   g_stepping = nullptr;
   registry.ProjectJoints();
   contacts.CollectPairs();
-  sync.AfterStep();
+  sync.AfterStep(dt);
 }
 
 // --- the public face ---------------------------------------------------------------------------

@@ -66,6 +66,18 @@ void Rigidbody::SetIsKinematic(bool value) {
   Changed(*state_);
 }
 
+void Rigidbody::SetCollisionGroup(uint32_t value) {
+  if (value == collisionGroup_) return;
+  collisionGroup_ = value;
+  // Pairs already found keep their old verdict: let the broadphase find them again.
+  if (state_->world && state_->inBullet) state_->world->registry.RefreshPairs(*state_);
+}
+
+void Rigidbody::SetSleepDelay(float seconds) {
+  CheckAmount("sleepDelay", seconds);
+  sleepDelay_ = seconds;
+}
+
 void Rigidbody::SetFreezeRotation(bool value) {
   if (value == freezeRotation_) return;
   freezeRotation_ = value;

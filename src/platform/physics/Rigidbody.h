@@ -4,6 +4,7 @@
 // body's colliders are those of its own object and of descendants without a body of their own; its
 // centre of mass is the object's origin. Bodies at rest fall asleep and wake when touched or pushed.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/scene/Component.h"
@@ -55,6 +56,15 @@ class Rigidbody final : public Component {
   void SetFreezeRotation(bool value);
   RigidbodyInterpolation interpolation() const { return interpolation_; }
   void SetInterpolation(RigidbodyInterpolation value);
+  // Bodies in two different non-zero groups pass through each other; 0 (the default) is in no
+  // group and meets what its layers meet. Not scene data: set by code, kept while the body lives.
+  uint32_t collisionGroup() const { return collisionGroup_; }
+  void SetCollisionGroup(uint32_t value);
+  // Seconds a dynamic body must stay below the sleeping speeds before it sleeps; 0 (the default)
+  // is the world's own delay of 2 s, and only a shorter one changes anything. Code only, not scene
+  // data. Throws std::invalid_argument for negative or non-finite values.
+  float sleepDelay() const { return sleepDelay_; }
+  void SetSleepDelay(float seconds);
 
   // World velocity in units per second; for a kinematic body, the speed it is being moved at.
   Vec3 velocity() const;
@@ -94,6 +104,8 @@ class Rigidbody final : public Component {
   bool isKinematic_ = false;
   bool freezeRotation_ = false;
   RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
+  uint32_t collisionGroup_ = 0;
+  float sleepDelay_ = 0.0f;
   // Kept while the body is out of the world, handed to it when it comes back.
   Vec3 velocity_;
   Vec3 angularVelocity_;

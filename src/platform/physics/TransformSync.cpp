@@ -287,15 +287,15 @@ void TransformSync::RebuildNested() {
                    [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
 }
 
-void TransformSync::AfterStep() {
+void TransformSync::AfterStep(float dt) {
   if (nestedDirty) RebuildNested();
   for (size_t i = 0; i < w_.registry.dynamics.size(); ++i)
-    if (!w_.registry.dynamics[i]->nested) WriteBackBody(*w_.registry.dynamics[i]);
+    if (!w_.registry.dynamics[i]->nested) WriteBackBody(*w_.registry.dynamics[i], dt);
   // Parents before children: a child's world pose must be written after its parent moved.
-  for (size_t i = 0; i < nestedDynamics_.size(); ++i) WriteBackBody(*nestedDynamics_[i]);
+  for (size_t i = 0; i < nestedDynamics_.size(); ++i) WriteBackBody(*nestedDynamics_[i], dt);
 }
 
-void TransformSync::WriteBackBody(BodyState& b) {
+void TransformSync::WriteBackBody(BodyState& b, float dt) {
   btRigidBody& body = *b.body;
   if (!body.isActive()) {
     if (b.wasActive) {
@@ -312,6 +312,11 @@ void TransformSync::WriteBackBody(BodyState& b) {
     w_.registry.ResetToRest(b);
     return;
   }
+  // Bullet has one sleep delay for every body: a body that sleeps sooner counts its time at rest
+  // faster (Bullet counts it only while the body stays below its sleeping speeds).
+  const float delay = b.rb->sleepDelay();
+  if (delay > 0.0f && delay < gDeactivationTime && body.getDeactivationTime() > 0.0f)
+    body.setDeactivationTime(body.getDeactivationTime() + dt * (gDeactivationTime / delay - 1.0f));
   Transform* t = b.transform();
   // Set beforehand, the flag keeps the body's own write off the list of moved transforms.
   t->hasChanged = true;

@@ -37,7 +37,7 @@ class TransformSync {
   // Everything that moved since the last step, into Bullet.
   void BeforeStep();
   // Awake dynamic bodies, back to their transforms.
-  void AfterStep();
+  void AfterStep(float dt);
   // Wakes the sleeping bodies whose bounds meet the box (kinematic ones only when asked).
   void WakeAround(const btVector3& lo, const btVector3& hi, bool kinematicsToo = false);
 
@@ -50,7 +50,7 @@ class TransformSync {
   // The body's colliders on the moved transform: a new scale, centre or place in the body.
   bool CheckColliders(BodyState& b, const Transform& moved);
   void Teleport(BodyState& b);
-  void WriteBackBody(BodyState& b);
+  void WriteBackBody(BodyState& b, float dt);
   void RebuildNested();
 
   PhysicsWorld::Impl& w_;

@@ -14,6 +14,10 @@
 
 namespace cr {
 
+namespace {
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+}  // namespace
+
 void Time::Reset() {
   deltaTime = 0.0f;
   unscaledDeltaTime = 0.0f;
@@ -29,6 +33,9 @@ void Time::Reset() {
 }
 
 void Engine::Tick(float realDt) {
+  const bool timed = measureStages;
+  const double frameStart = timed ? Now() : 0.0;
+  if (timed) stageTimes_ = {};
   // 1. input
   if (beforeFrame) beforeFrame();
   Input::BeginFrame();
@@ -52,7 +59,6 @@ void Engine::Tick(float realDt) {
   accumulator_ += static_cast<double>(scaled);
   BodyInterpolator::BeforeSteps();
   int steps = 0;
-  std::chrono::steady_clock::duration physicsTime{};
   while (Time::fixedDeltaTime > 0.0f && accumulator_ + 1e-7 >= static_cast<double>(Time::fixedDeltaTime)) {
     if (steps >= Time::maxStepsPerFrame) {
       accumulator_ = 0.0;  // too far behind: drop the backlog rather than spiral
@@ -67,15 +73,21 @@ void Engine::Tick(float realDt) {
     // A step of scaled time lasts step / scale of real time.
     scene_.tweens().Update(UpdateType::Fixed, step, scale > 0.0f ? step / scale : 0.0f);
     BodyInterpolator::BeforeStep();
-    const auto p0 = std::chrono::steady_clock::now();
-    scene_.physics().Step(step);
-    scene_.physics().DispatchEvents();
-    physicsTime += std::chrono::steady_clock::now() - p0;
+    if (timed) {
+      const double t0 = Now();
+      scene_.physics().Step(step);
+      const double t1 = Now();
+      scene_.physics().DispatchEvents();
+      stageTimes_.physics += t1 - t0;
+      stageTimes_.events += Now() - t1;
+    } else {
+      scene_.physics().Step(step);
+      scene_.physics().DispatchEvents();
+    }
     Time::inFixedTimeStep = false;
     ++steps;
   }
   fixedStepsLastFrame_ = steps;
-  physicsSecondsLastFrame_ = std::chrono::duration<double>(physicsTime).count();
   if (Time::fixedDeltaTime > 0.0f) BodyInterpolator::AfterSteps(static_cast<float>(accumulator_ / Time::fixedDeltaTime));
 
   // 4. updates, then routines, then tweens
@@ -89,6 +101,7 @@ void Engine::Tick(float realDt) {
 
   // 6. end of frame: routines waiting for it, then deferred destroys
   scene_.RunEndOfFrame();
+  if (timed) stageTimes_.frame = Now() - frameStart;
 }
 
 void Engine::RunFrames(int frames, float dt) {

@@ -17,8 +17,17 @@ class Engine {
   void RunSeconds(float seconds, float dt = 1.0f / 60.0f);
   void RunFrames(int frames, float dt = 1.0f / 60.0f);
   int fixedStepsLastFrame() const { return fixedStepsLastFrame_; }
-  // Wall-clock seconds the last frame spent in its physics steps and their contact events.
-  double physicsSecondsLastFrame() const { return physicsSecondsLastFrame_; }
+  // Where the last frame's time went, in seconds of the steady clock; measured only while
+  // `measureStages` is on (benchmarks, profiling), so a plain frame reads no clock.
+  struct StageTimes {
+    double frame = 0.0;    // the whole tick
+    double physics = 0.0;  // the simulation steps: sync, Bullet, contact collection
+    double events = 0.0;   // trigger and collision callbacks after each step
+  };
+  bool measureStages = false;
+  const StageTimes& lastStageTimes() const { return stageTimes_; }
+  // Seconds the last frame spent in its physics steps and their contact events (measured stages only).
+  double physicsSecondsLastFrame() const { return stageTimes_.physics + stageTimes_.events; }
   // Called at the start of every frame to refresh input (the window or a script feeds it).
   std::function<void()> beforeFrame;
 
@@ -26,7 +35,7 @@ class Engine {
   Scene& scene_;
   double accumulator_ = 0.0;
   int fixedStepsLastFrame_ = 0;
-  double physicsSecondsLastFrame_ = 0.0;
+  StageTimes stageTimes_;
 };
 
 }  // namespace cr
