@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,12 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (refused && log.lines().size() != 1) FuzzWorld::Finding("DeployKeys::Find", "a refusal is not one log line");
     if (!refused && !log.lines().empty()) FuzzWorld::Finding("DeployKeys::Find", "a usable file was complained about");
     // Our own words: every line the reader can write, whole.
+    const std::string reasons[] = {"not valid JSON", "expected an object", name + ": expected a string",
+                                   "duplicate key \"", "nested deeper than 512 levels", "cannot be read"};
     std::string allowed;
-    for (const std::string& why : std::initializer_list<std::string>{"not valid JSON", "expected an object", name + ": expected a string",
-                                                                     "duplicate key \"", "nested deeper than 512 levels", "cannot be read"})
+    for (const std::string& why : reasons)
       allowed += file.string() + ": cannot read the deployment keys (" + why + ")\n";
     for (const LogLine& l : log.lines()) {
-      if (!l.text.starts_with(file.string() + ": ")) FuzzWorld::Finding("DeployKeys::Find", "the log line does not name the file");
+      if (!l.text.starts_with(file.string() + ": "))
+        FuzzWorld::Finding("DeployKeys::Find", "the log line does not name the file");
       // A key given twice is named: a key's name, not its value.
       const std::string told = l.text.substr(0, l.text.find("(duplicate key \""));
       if (Repeats(told, bytes, allowed)) FuzzWorld::Finding("DeployKeys::Find", "the log repeats the file's content");

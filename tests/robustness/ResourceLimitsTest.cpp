@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/data/SceneDataFixture.h"
@@ -160,6 +161,32 @@ TEST_F(ResourceLimitsTest, AnAbsurdSceneIsRefusedAndTheGameGoesOn) {
   EXPECT_TRUE(log.Contains(File("scene.json") + ": [11]: more than 100000 objects", LogLevel::Error));
   EXPECT_EQ(scene().objectCount(), before);
   Tick();
+}
+
+// Levels build most of their objects while they play (rows of buildings, floors, traffic), from
+// numbers in their data: a level asking for 200,000 rows once made the game take memory until it
+// aborted. The scene refuses objects past its limit; what is made stays whole.
+TEST_F(ResourceLimitsTest, ObjectsPastTheSceneLimitAreRefusedAndTheSceneGoesOn) {
+  Write("templates/Floor.json", R"({"name": "Floor", "children": [{"name": "A"}, {"name": "B"}]})");
+  const std::shared_ptr<Template> floor = LoadTemplate("templates/Floor");
+  GameObject* city = scene().CreateObject("City");
+  while (scene().objectCount() + 3 <= Scene::kMaxLiveObjects) Instantiate(floor, city->transform());
+  // A template that no longer fits is not made at all, not in part.
+  const size_t full = scene().objectCount();
+  EXPECT_THROW(Instantiate(floor, city->transform()), std::length_error);
+  EXPECT_EQ(scene().objectCount(), full);
+  while (scene().objectCount() < Scene::kMaxLiveObjects) scene().CreateObject("Filler", city->transform());
+  try {
+    scene().CreateObject("Truck");
+    ADD_FAILURE() << "an object past the limit was made";
+  } catch (const std::length_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "the scene already holds 250000 objects, the most it may; \"Truck\" was not made");
+  }
+  // Room made by destroying is room again.
+  scene().Destroy(city->transform()->GetChild(0)->gameObject());
+  Tick();
+  EXPECT_NO_THROW(Instantiate(floor, city->transform()));
 }
 
 }  // namespace

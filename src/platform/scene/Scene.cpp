@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "platform/kinds/Input.h"
 #include "platform/base/Log.h"
@@ -77,6 +78,9 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
   if (parent && (parent->gameObject()->lifetime() == Lifetime::Destroying || parent->gameObject()->lifetime() == Lifetime::Gone))
     throw std::invalid_argument("cannot make " + name + " under " + parent->gameObject()->name() +
                                 ", which is being destroyed");
+  if (liveObjects_ >= kMaxLiveObjects)
+    throw std::length_error("the scene already holds " + std::to_string(liveObjects_) + " objects, the most it may; \"" +
+                            name + "\" was not made");
   auto* go = new GameObject(this, std::move(name));
   go->sceneIndex_ = objects_.size();
   objects_.push_back(go);

@@ -30,6 +30,10 @@ class Scene {
   const Project& project() const { return *project_; }
   bool tearingDown() const { return tearingDown_; }
 
+  // Far more than any level needs (a level holds about 5,000): past it a level's numbers would
+  // build objects until memory runs out.
+  static constexpr size_t kMaxLiveObjects = 250000;
+  // Makes an object; std::length_error once the scene holds kMaxLiveObjects.
   GameObject* CreateObject(std::string name, Transform* parent = nullptr);
   // Destroys the object and its subtree at the end of the frame; until then lookups skip them, and
   // an object moved out of the tree meanwhile lives on.
