@@ -93,10 +93,10 @@ def r1(v):
     return round(v, 2)
 
 
-def props(spec, rng):
+def props(plan, rng):
     """The street furniture: people on both pavements, trees and hydrants on the kerbs, and
     groups of people standing in the road."""
-    length = spec["length"]
+    length = plan["length"]
     nodes = [{"name": "StreetLamps", "position": [STREET_HALF_WIDTH - 1.0, 0, length / 2]}]
     count = 0
 
@@ -110,10 +110,10 @@ def props(spec, rng):
 
     start, end = 12.0, length - 8.0
     span = end - start
-    for _ in range(round(spec["people"] * span / 10)):
+    for _ in range(round(plan["people"] * span / 10)):
         side = rng.choice((-1, 1))
         add("templates/destructibles/Human", side * rng.uniform(*PAVEMENT), rng.uniform(start, end), rng.choice((0, 90, 180, 270)))
-    trees = round(spec["trees"] * span / 10)
+    trees = round(plan["trees"] * span / 10)
     for i in range(trees):
         side = -1 if i % 2 else 1
         z = start + (i + rng.uniform(0.2, 0.8)) * span / trees
@@ -123,7 +123,7 @@ def props(spec, rng):
         add("templates/destructibles/Hydrant", side * (KERB + 0.3), rng.uniform(start, end))
     # Crowds wait between the lanes, clear of the vehicles (whose inner sides reach |x| 2.25) and
     # just off the middle of the road, so a runner who never steers passes them by.
-    for _ in range(round(spec["crowds"] * span / 100)):
+    for _ in range(round(plan["crowds"] * span / 100)):
         z = rng.uniform(start + 10, end)
         side = rng.choice((-1, 1))
         for k in range(rng.randint(3, 6)):
@@ -131,17 +131,17 @@ def props(spec, rng):
     return nodes
 
 
-def traffic(spec, rng):
-    if not spec["gaps"]:
+def traffic(plan, rng):
+    if not plan["gaps"]:
         return None
-    length = spec["length"]
+    length = plan["length"]
     cars = 10
-    trucks = round(cars * spec["trucks"] / max(1e-6, 1 - spec["trucks"]))
+    trucks = round(cars * plan["trucks"] / max(1e-6, 1 - plan["trucks"]))
     vehicles = ["templates/vehicles/Car"] * cars + ["templates/vehicles/Truck"] * trucks
     return {"name": "Traffic", "position": [0, 0, 0], "components": [{"type": "VehicleGenerator", "fields": {
-        "vehicles": vehicles, "isHuman": False, "laneWidth": 8, "maxCarDistance": spec["gaps"][1],
-        "minCarDistance": spec["gaps"][0], "groundLevel": 0, "roadStartZ": 6, "roadEndZ": length - 18,
-        "vehicleSpeed": spec["speed"], "vehicleXOffset": 0.5}}]}
+        "vehicles": vehicles, "isHuman": False, "laneWidth": 8, "maxCarDistance": plan["gaps"][1],
+        "minCarDistance": plan["gaps"][0], "groundLevel": 0, "roadStartZ": 6, "roadEndZ": length - 18,
+        "vehicleSpeed": plan["speed"], "vehicleXOffset": 0.5}}]}
 
 
 def road_loop(length):
@@ -154,21 +154,21 @@ def road_loop(length):
         "children": [end("NearEnd", 4, "FarEnd", -3), end("FarEnd", length - 10, "NearEnd", 3)]}
 
 
-def level(spec, index):
+def level(plan, index):
     rng = random.Random(1000 + index)
-    length = spec["length"]
-    lo, hi = spec["floors"]
+    length = plan["length"]
+    lo, hi = plan["floors"]
     markers = [{"name": f"Marker{i + 1}", "position": [0, 0, 20 * i], "children": [{"name": "Light", "position": [0, 4, 0]}]}
-               for i in range(spec["markers"])]
-    tr = traffic(spec, rng)
-    gen = {"minBuildingFloor": lo, "maxBuildingFloor": hi, "maxDistance": length, "parkRatio": spec["parks"]}
+               for i in range(plan["markers"])]
+    tr = traffic(plan, rng)
+    gen = {"minBuildingFloor": lo, "maxBuildingFloor": hi, "maxDistance": length, "parkRatio": plan["parks"]}
     fields = {
         "robotTemplate": "templates/finale/Robot",
         "robotOffsetToPunchPos": [0, 0, 3],
         "buildingGenerators": [ref("City/Sides", "BuildingGenerator"), ref("City/Outer", "BuildingGenerator")],
         "vehicleGenerator": ref("Traffic") if tr else None,
         "_start": ref("Start"), "_end": ref("End"), "_punchPosition": ref("PunchPosition"),
-        "tresholdPlayerSize": spec["threshold"],
+        "tresholdPlayerSize": plan["threshold"],
         "sizeChanges": [{"transformsAffected": [ref("Props/StreetLamps")], "startToFeverSizes": [1, 1.2],
                          "feverToEndSizes": [1.2, 3]}],
         "startToFeverSizeCurve": {"linear": [0, 0, 1, 1]},
@@ -178,10 +178,10 @@ def level(spec, index):
     children = [
         {"name": "Street", "layer": "Ground", "position": [0, -0.5, (length + 10) / 2],
          "components": box([24, 1, length + 50])},
-        {"name": "Props", "children": props(spec, rng)},
+        {"name": "Props", "children": props(plan, rng)},
         {"instance": "templates/city/Street", "name": "City", "position": [0, 0, 0], "overrides": {
             "Sides": {"components": {"BuildingGenerator": gen}},
-            "Outer": {"components": {"BuildingGenerator": dict(gen, parkRatio=min(0.5, spec["parks"] + 0.1))}}}},
+            "Outer": {"components": {"BuildingGenerator": dict(gen, parkRatio=min(0.5, plan["parks"] + 0.1))}}}},
         {"instance": "templates/Player", "name": "Player", "position": [0, 0, 0]},
         {"name": "Start", "position": [0, 0, 0]},
         {"name": "End", "position": [0, 0, length + 10]},
@@ -195,7 +195,7 @@ def level(spec, index):
     ]
     if tr:
         children += [tr, road_loop(length)]
-    return {"name": spec["name"], "components": [{"type": "LevelScript", "fields": fields}], "children": children}
+    return {"name": plan["name"], "components": [{"type": "LevelScript", "fields": fields}], "children": children}
 
 
 def text(node):
