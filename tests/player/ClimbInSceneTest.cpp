@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "camera/CamFollow.h"
 #include "city/BuildingScript.h"
 #include "core/GameSceneFixture.h"
+#include "core/ObjectPooler.h"
+#include "platform/kinds/ParticleSystem.h"
 #include "platform/kinds/CameraShake.h"
 #include "player/PlayerMovement.h"
 #include "player/TouchHelper.h"
@@ -62,6 +66,32 @@ TEST_F(ClimbInSceneTest, ClimbsABuildingWallJumpsPushesItOverAndLands) {
   EXPECT_LT(p->transform()->position().x, 12.0f);
   EXPECT_FALSE(p->rb->useGravity());
   EXPECT_TRUE(GameManager::CanPlay);
+}
+
+// A player past the buildings' dust limit pushes one over: the shipped dust effect holds its
+// particle system where the push sets the burst (first child's first child), scaled by the size.
+TEST_F(ClimbInSceneTest, ABigPlayersPushRaisesTheShippedDustScaledToItsSize) {
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  ASSERT_NE(Tap("BeforeGame/StartButton"), nullptr);
+  Tick(2);
+  PlayerMovement* p = PlayerMovement::Instance();
+  ASSERT_NE(p, nullptr);
+  p->SetSize(7.0f, 0.01f);
+  Tick(10);
+  std::vector<BuildingScript*> buildings = Level()->GetComponentsInChildren<BuildingScript>();
+  ASSERT_FALSE(buildings.empty());
+  BuildingScript* b = buildings.front();
+  ASSERT_GT(p->currentSize, b->_particleSizeLimit);
+  ASSERT_NO_THROW(b->PushBuilding(p->transform(), Vec3{0, 5, 5}, p->currentSize));
+  const ParticleSystem* ps = nullptr;
+  for (const auto& go : ObjectPooler::PoolDictionary.at(ObjectType::BuildingDown)) {
+    Transform* holder = go->transform()->childCount() > 0 ? go->transform()->GetChild(0) : nullptr;
+    Transform* emitter = holder && holder->childCount() > 0 ? holder->GetChild(0) : nullptr;
+    if (go->activeSelf() && emitter) ps = emitter->gameObject()->GetComponent<ParticleSystem>();
+  }
+  ASSERT_NE(ps, nullptr) << "the spawned dust";
+  EXPECT_EQ(ps->GetBurst(0).count, static_cast<int>(std::trunc(p->currentSize * ps->burstCount())) * 20);
 }
 
 // The rig starts before the first level's player exists, so that player finds it at its start
