@@ -85,7 +85,7 @@ TEST_F(ClimbInSceneTest, ABigPlayersPushRaisesTheShippedDustScaledToItsSize) {
   ASSERT_GT(p->currentSize, b->_particleSizeLimit);
   ASSERT_NO_THROW(b->PushBuilding(p->transform(), Vec3{0, 5, 5}, p->currentSize));
   const ParticleSystem* ps = nullptr;
-  for (const auto& go : ObjectPooler::PoolDictionary.at(ObjectType::BuildingDown)) {
+  for (const auto& go : ObjectPooler::PoolDictionary.at(ObjectType::BuildingDown).items) {
     Transform* holder = go->transform()->childCount() > 0 ? go->transform()->GetChild(0) : nullptr;
     Transform* emitter = holder && holder->childCount() > 0 ? holder->GetChild(0) : nullptr;
     if (go->activeSelf() && emitter) ps = emitter->gameObject()->GetComponent<ParticleSystem>();
