@@ -121,7 +121,7 @@ void ContactEvents::CollectPairs() {
     if (!trigger) {
       if (std::find(stillTouching_.begin(), stillTouching_.end(), r.key) != stillTouching_.end()) continue;
       ResolveColliders(r);
-      if (r.a && r.b) newContacts_.push_back(r);
+      if (r.a && r.b && !Leaving(*r.a) && !Leaving(*r.b)) newContacts_.push_back(r);
       continue;
     }
     r.genA = GenOf(lo);
@@ -141,6 +141,12 @@ void ContactEvents::CollectPairs() {
   // Trigger events_ first, then the collisions that began.
   for (const PairRecord& r : newContacts_) AddEnterEvent(r, false);
   newContacts_.clear();
+}
+
+// An object waiting to be destroyed starts no new contact: in the frame where an old and a new level
+// overlap, neither hears of the other. Contacts it already had end as usual when it leaves.
+bool ContactEvents::Leaving(const ColliderState& c) {
+  return c.col && c.col->gameObject()->destroyPending();
 }
 
 void ContactEvents::ResolveColliders(PairRecord& r) const {
@@ -207,7 +213,7 @@ void ContactEvents::MergeTriggers() {
     } else if (scanFirst) {
       PairRecord& r = scan[j++];
       ResolveColliders(r);
-      if (!r.a || !r.b) continue;
+      if (!r.a || !r.b || Leaving(*r.a) || Leaving(*r.b)) continue;
       ++r.a->triggerPairs;
       ++r.b->triggerPairs;
       AddEnterEvent(r, true);

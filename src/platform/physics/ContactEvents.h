@@ -58,6 +58,7 @@ class ContactEvents {
  private:
   void MergeTriggers();
   void ResolveColliders(PairRecord& r) const;
+  static bool Leaving(const ColliderState& c);
   void AddEnterEvent(const PairRecord& r, bool trigger);
   void Deliver(PairEvent::Type type, const PairEvent* ev, bool toA, Collider* self, Collider* other);
 

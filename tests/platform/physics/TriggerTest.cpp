@@ -87,6 +87,39 @@ TEST_F(TriggerTest, LeavingTheWorldInsideSendsTheExit) {
   }
 }
 
+// In the frame where an old level waits to be destroyed and the new one is already there, the two
+// overlap: neither side may hear of the other, nor an exit for an entry it never heard.
+TEST_F(TriggerTest, ObjectsWaitingToBeDestroyedStartNoContact) {
+  struct DyingCase {
+    const char* what;
+    bool moverDies;
+    bool solid;
+  };
+  const DyingCase cases[] = {{"the mover's level goes, trigger", true, false},
+                             {"the zone's level goes, trigger", false, false},
+                             {"the mover's level goes, solid contact", true, true},
+                             {"the other level goes, solid contact", false, true}};
+  for (const DyingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* oldLevel = Create("OldLevel");
+    GameObject* still = Box("Still", {20, 0, 0}, {2, 2, 2}, c.moverDies ? nullptr : oldLevel->transform());
+    still->GetComponent<BoxCollider>()->SetIsTrigger(!c.solid);
+    ContactLog* stillLog = Log(still);
+    GameObject* falling = Box("Falling", {20, 0.8f, 0}, {1, 1, 1}, c.moverDies ? oldLevel->transform() : nullptr);
+    Body(falling, 1, false);
+    ContactLog* fallingLog = Log(falling);
+    scene().Destroy(oldLevel);
+    Steps(3);
+    EXPECT_EQ(stillLog->events, Events{});
+    EXPECT_EQ(fallingLog->events, Events{});
+    TickStep();  // the old level is gone at the end of this frame
+    TickStep();
+    EXPECT_EQ(stillLog->events, Events{});
+    EXPECT_EQ(fallingLog->events, Events{});
+    if (GameObject* left = c.moverDies ? still : falling) scene().DestroyImmediate(left);
+  }
+}
+
 TEST_F(TriggerTest, DisablingTheTriggerItselfTellsWhatWasInside) {
   MoveTo(0);
   zone->GetComponent<BoxCollider>()->SetEnabled(false);
