@@ -58,6 +58,9 @@ void GameManager::WinGame() {
   thisLevelCoin = ui.SetThisLevelCoin(level.thisLevelCoin);
   ui.SetUI(UIState::Win, false);
   Need(LevelManager::Instance(), "LevelManager").IncLevelCount();
+  // The counter is stored now, so the coins are too: a game closed on the win screen would
+  // otherwise come back on the next level without them. The total shown changes on continue.
+  ui.StoreTotalWith(thisLevelCoin);
   AnalyticsManager::WinEvent(LevelManager::LevelCount);
 }
 

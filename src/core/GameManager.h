@@ -15,7 +15,8 @@ class GameManager : public Singleton<GameManager> {
   int targetFrameRate = 60;
   // True only while a level is being played.
   static inline bool CanPlay = false;
-  // Coins of the last won level; added to the total by the next before-game transition.
+  // Coins of the last won level; stored with the win, added to the total shown by the next
+  // before-game transition.
   int thisLevelCoin = 0;
 
   void Reflect(FieldVisitor& v) override;

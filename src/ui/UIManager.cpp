@@ -138,6 +138,8 @@ void UIManager::IncreaseTotalCoin(int amountIncreased) {
   Settings::SetInt(kCoinKey, totalCoin);
 }
 
+void UIManager::StoreTotalWith(int pending) { Settings::SetInt(kCoinKey, totalCoin + pending); }
+
 void UIManager::ActivateDeactivatePunchMinigameSlider(bool shouldActivate) {
   Image& slider = Need(punchMinigameSlider.get(), "punchMinigameSlider");
   Need(slider.transform()->parent(), "the slider's parent").gameObject()->SetActive(shouldActivate);

@@ -2,6 +2,8 @@
 
 #include "core/GameSceneFixture.h"
 #include "platform/time/Time.h"
+#include "player/PlayerAnimation.h"
+#include "player/PlayerMovement.h"
 
 namespace cr::test {
 namespace {
@@ -83,6 +85,63 @@ TEST_F(GameFlowTest, AFailReplaysTheLevelAndAddsNoCoinsTwice) {
   EXPECT_EQ(LevelName(), played);
   EXPECT_EQ(Settings::GetInt("totalCoin"), 4);
   EXPECT_EQ(Settings::GetInt("Level"), 1);
+}
+
+// The counter is stored at the win; the coins must be too, or a game closed on the win screen
+// comes back on the next level without them.
+TEST_F(GameFlowTest, AGameClosedOnTheWinScreenKeepsTheWonLevelsCoins) {
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  Tap("BeforeGame/StartButton");
+  Level()->thisLevelCoin = 5;
+  GameManager::I()->WinGame();
+  GameManager::I()->WinGame();  // a second win call repeats the screen, not the coins
+  RunSeconds(1.6f);
+  ASSERT_TRUE(Showing("Win"));
+  // The total shown changes only on continue.
+  EXPECT_EQ(UIManager::Instance()->totalCoin, 0);
+  EXPECT_EQ(Find("CoinCounter/CoinText")->GetComponent<TextLabel>()->text, "0");
+
+  Restart();
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  EXPECT_EQ(UIManager::Instance()->totalCoin, 5);
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 5);
+  EXPECT_EQ(Find("CoinCounter/CoinText")->GetComponent<TextLabel>()->text, "5");
+
+  // The next win and continue add that level's coins once.
+  Tap("BeforeGame/StartButton");
+  Level()->thisLevelCoin = 3;
+  GameManager::I()->WinGame();
+  RunSeconds(1.6f);
+  ASSERT_NE(Tap("Win/ContinueButton"), nullptr);
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 8);
+  EXPECT_EQ(Find("CoinCounter/CoinText")->GetComponent<TextLabel>()->text, "8");
+}
+
+// The punch slows time down and brings it back with tweens of nobody's; a quick continue on the
+// win screen starts the next level before they are done, and that level must not play slowed.
+TEST_F(GameFlowTest, ContinuingDuringThePunchSlowMotionStartsTheNextLevelAtFullSpeed) {
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  ASSERT_NE(Tap("BeforeGame/StartButton"), nullptr);
+  Tick(1);
+  Level()->currentPlayer->anim->SetPunch(100.0f);
+  for (int i = 0; i < 600 && Time::timeScale > 0.5f; ++i) Tick(1);
+  ASSERT_LT(Time::timeScale, 0.5f);
+  GameManager::I()->WinGame();
+  for (int i = 0; i < 600 && !Showing("Win"); ++i) Tick(1);
+  ASSERT_TRUE(Showing("Win"));
+  ASSERT_LT(Time::timeScale, 1.0f);  // still slowed when continue is pressed
+  ASSERT_NE(Tap("Win/ContinueButton"), nullptr);
+  Tick(2);
+  ASSERT_EQ(LevelName(), "Street02");
+  RunSeconds(1.0f);
+  EXPECT_FLOAT_EQ(Time::timeScale, 1.0f);
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime, 0.02f);
+  RunSeconds(8.0f);  // and nothing left over slows it down later
+  EXPECT_FLOAT_EQ(Time::timeScale, 1.0f);
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime, 0.02f);
 }
 
 TEST_F(GameFlowTest, ManagersAreFoundAgainAfterTheirObjectIsReplaced) {
