@@ -26,13 +26,18 @@ class GameManager : public Singleton<GameManager> {
   void Start() override;
 
   // Enters the before-game state: coins of the last win added, the next level root created.
+  // Does nothing while the level it made last is still unplayed (a double tap on continue).
   void WinToBeforeFunction();
-  // The before-game start control: play begins on the loaded level.
+  // The before-game start control: play begins on the loaded level; nothing while already playing.
   void BeforeGameStartButton();
   // The level is won: counter advanced and stored, win screen.
   void WinGame();
   // The level is lost: the player stopped, fail screen, counter unchanged.
   void Fail();
+
+ private:
+  // The level root made by the last before-game transition has not been started yet.
+  bool levelUnplayed_ = false;
 };
 
 }  // namespace cr

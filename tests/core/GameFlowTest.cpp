@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "core/GameSceneFixture.h"
 #include "platform/time/Time.h"
 #include "player/PlayerAnimation.h"
@@ -85,6 +88,49 @@ TEST_F(GameFlowTest, AFailReplaysTheLevelAndAddsNoCoinsTwice) {
   EXPECT_EQ(LevelName(), played);
   EXPECT_EQ(Settings::GetInt("totalCoin"), 4);
   EXPECT_EQ(Settings::GetInt("Level"), 1);
+}
+
+int ProgressionEvents(const std::filesystem::path& data, const char* status) {
+  std::ifstream in(data / "analytics" / "progression.jsonl");
+  const std::string wanted = std::string("\"status\":\"") + status + "\"";
+  int n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find(wanted) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// A screen's controls answer until the screen hides a frame later: a double tap starts the level
+// once and builds the next level once.
+TEST_F(GameFlowTest, ADoubleTapOnStartOrContinueActsOnce) {
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  ASSERT_NE(Tap("BeforeGame/StartButton"), nullptr);
+  Tap("BeforeGame/StartButton");
+  Tick(1);
+  Tap("BeforeGame/StartButton");
+  Tick(2);
+  EXPECT_EQ(ProgressionEvents(data_.path(), "Start"), 1);
+  EXPECT_TRUE(GameManager::CanPlay);
+
+  Level()->thisLevelCoin = 2;
+  GameManager::I()->WinGame();
+  RunSeconds(1.6f);
+  ASSERT_NE(Tap("Win/ContinueButton"), nullptr);
+  Ref<LevelScript> next = Level();
+  Tap("Win/ContinueButton");
+  EXPECT_EQ(Level(), next.get());
+  Tick(2);
+  EXPECT_EQ(Level(), next.get());
+  EXPECT_EQ(LevelName(), "Street02");
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 2);
+
+  // A level lost and retried is built anew once per retry.
+  ASSERT_NE(Tap("BeforeGame/StartButton"), nullptr);
+  GameManager::I()->Fail();
+  RunSeconds(1.1f);
+  ASSERT_NE(Tap("Fail/RetryButton"), nullptr);
+  EXPECT_NE(Level(), next.get());
+  EXPECT_EQ(LevelName(), "Street02");
+  EXPECT_EQ(ProgressionEvents(data_.path(), "Start"), 2);
 }
 
 // The counter is stored at the win; the coins must be too, or a game closed on the win screen
