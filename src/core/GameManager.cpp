@@ -33,6 +33,9 @@ void GameManager::Awake() {
 void GameManager::Start() { WinToBeforeFunction(); }
 
 void GameManager::WinToBeforeFunction() {
+  // A screen's controls answer until the screen hides a frame later: a second press of continue
+  // would build the level again (and draw another city and theme for it).
+  if (levelUnplayed_ && LevelManager::_currentLevel) return;
   CanPlay = false;
   UIManager& ui = Need(UIManager::Instance(), "UIManager");
   ui.IncreaseTotalCoin(thisLevelCoin);
@@ -41,10 +44,14 @@ void GameManager::WinToBeforeFunction() {
   ui.SetCoin();
   ui.SetUI(UIState::BeforeGame, true);
   Need(LevelManager::Instance(), "LevelManager").SendNewLevel();
+  levelUnplayed_ = true;
   Need(ProgressBarManager::Instance(), "ProgressBarManager").SetBeforeGameProgressBar();
 }
 
 void GameManager::BeforeGameStartButton() {
+  // A double tap on start: the level is started once, with one start event.
+  if (CanPlay) return;
+  levelUnplayed_ = false;
   Need(UIManager::Instance(), "UIManager").SetUI(UIState::Ingame, false);
   CanPlay = true;
   CurrentPlayer().StartRunning();
@@ -53,16 +60,21 @@ void GameManager::BeforeGameStartButton() {
 
 void GameManager::WinGame() {
   CanPlay = false;
+  levelUnplayed_ = false;
   UIManager& ui = Need(UIManager::Instance(), "UIManager");
   LevelScript& level = Need(LevelManager::_currentLevel.get(), "the current level root");
   thisLevelCoin = ui.SetThisLevelCoin(level.thisLevelCoin);
   ui.SetUI(UIState::Win, false);
   Need(LevelManager::Instance(), "LevelManager").IncLevelCount();
+  // The counter is stored now, so the coins are too: a game closed on the win screen would
+  // otherwise come back on the next level without them. The total shown changes on continue.
+  ui.StoreTotalWith(thisLevelCoin);
   AnalyticsManager::WinEvent(LevelManager::LevelCount);
 }
 
 void GameManager::Fail() {
   CanPlay = false;
+  levelUnplayed_ = false;
   CurrentPlayer().StopRB();
   Need(UIManager::Instance(), "UIManager").SetUI(UIState::Fail, false);
   AnalyticsManager::LoseEvent(LevelManager::LevelCount);

@@ -21,6 +21,9 @@ namespace {
 }), true);
 
 constexpr const char* kLevelKey = "Level";
+// Far beyond any player's count, and room left for the counting the game does with it (the next
+// level's number, a win): a larger stored value can only be a damaged store.
+constexpr int kMaxStoredLevelCount = 1'000'000'000;
 }  // namespace
 
 LevelManager* LevelManager::Instance() { return FindInstance(_instance); }
@@ -38,7 +41,7 @@ void LevelManager::Reflect(FieldVisitor& v) {
 
 void LevelManager::Awake() {
   LevelCount = Settings::GetInt(kLevelKey, 0);
-  if (LevelCount < 0) {
+  if (LevelCount < 0 || LevelCount > kMaxStoredLevelCount) {
     // A damaged store: play from the first level; the stored value is left for the next win.
     Log::Error("settings: \"{}\" is {}, not a level count; level counter 0 used", kLevelKey, LevelCount);
     LevelCount = 0;

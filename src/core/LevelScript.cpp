@@ -14,6 +14,7 @@
 #include "destructibles/OptimizerScript.h"
 #include "finale/Robot.h"
 #include "platform/scene/Registry.h"
+#include "platform/time/Time.h"
 #include "platform/time/Tween.h"
 #include "player/GameControl.h"
 #include "player/PlayerMovement.h"
@@ -95,8 +96,11 @@ void LevelScript::Start() {
 }
 
 void LevelScript::GenerateLevel() {
-  // Tweens of the previous level's objects end here, without completing.
+  // Tweens of the previous level's objects end here, without completing. Among them may be the
+  // punch's slow motion on its way back: a level always starts at full speed.
   Tweens::KillAll(false);
+  Time::timeScale = 1.0f;
+  Time::fixedDeltaTime = scene()->project().fixedDeltaTime;
   for (const Ref<BuildingGenerator>& generator : buildingGenerators)
     if (generator) generator->GenerateBuildings();
   if (vehicleGenerator) vehicleGenerator->GenerateVehicles();

@@ -19,7 +19,9 @@ void NotificationManager::Reflect(FieldVisitor& v) {
 
 void NotificationManager::Awake() { manager = GetComponent<LocalNotificationManager>(); }
 
-void NotificationManager::Start() {
+void NotificationManager::OnEnable() {
+  if (channelsRegistered_) return;
+  channelsRegistered_ = true;
   Need(manager.get(), "the LocalNotificationManager on this object")
       .Initialize({{ChannelId, "Game Alerts", "Game notifications"},
                    {NewsChannelId, "News", "News and Events"},

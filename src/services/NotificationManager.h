@@ -39,8 +39,9 @@ class NotificationManager : public Component {
   void Reflect(FieldVisitor& v) override;
   // Finds the platform manager on this object.
   void Awake() override;
-  // Registers the three channels.
-  void Start() override;
+  // Registers the three channels, the first time only: before the first frame, so that an app
+  // sent to the background at once still schedules its reminders.
+  void OnEnable() override;
   // Going to the background: cancel everything, schedule afresh.
   void OnApplicationPause(bool paused) override;
 
@@ -50,6 +51,9 @@ class NotificationManager : public Component {
   void SendNotification(const std::string& title, const std::string& body, const LocalDateTime& deliveryTime,
                         std::optional<int> badgeNumber, bool reschedule, const std::string& channelId,
                         const std::string& smallIcon, const std::string& largeIcon);
+
+ private:
+  bool channelsRegistered_ = false;
 };
 
 }  // namespace cr

@@ -1,5 +1,6 @@
 #include "ui/UIManager.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -133,10 +134,21 @@ int UIManager::SetThisLevelCoin(int value) {
 
 void UIManager::SetCoin() { Need(_coinText.get(), "_coinText").SetText(std::to_string(totalCoin)); }
 
+namespace {
+// A total read from a damaged store can sit at the top of the range: it stops there, never wraps.
+int AddCoins(int total, int amount) {
+  int sum = 0;
+  if (!__builtin_add_overflow(total, amount, &sum)) return sum;
+  return amount > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
+}  // namespace
+
 void UIManager::IncreaseTotalCoin(int amountIncreased) {
-  totalCoin += amountIncreased;
+  totalCoin = AddCoins(totalCoin, amountIncreased);
   Settings::SetInt(kCoinKey, totalCoin);
 }
+
+void UIManager::StoreTotalWith(int pending) { Settings::SetInt(kCoinKey, AddCoins(totalCoin, pending)); }
 
 void UIManager::ActivateDeactivatePunchMinigameSlider(bool shouldActivate) {
   Image& slider = Need(punchMinigameSlider.get(), "punchMinigameSlider");

@@ -49,6 +49,9 @@ class UIManager : public Component {
   void SetCoin();
   // Adds to the coin total and stores it (the label is left to SetCoin).
   void IncreaseTotalCoin(int amountIncreased);
+  // Stores the total as it will be once `pending` coins are added; the total itself and its
+  // label stay as they are.
+  void StoreTotalWith(int pending);
   // The slider and the progress bar are never shown together.
   void ActivateDeactivatePunchMinigameSlider(bool shouldActivate);
   // The slider's fill from a 0..100 score.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "core/GameSceneFixture.h"
 #include "platform/time/Time.h"
+#include "player/PlayerAnimation.h"
+#include "player/PlayerMovement.h"
 
 namespace cr::test {
 namespace {
@@ -83,6 +88,106 @@ TEST_F(GameFlowTest, AFailReplaysTheLevelAndAddsNoCoinsTwice) {
   EXPECT_EQ(LevelName(), played);
   EXPECT_EQ(Settings::GetInt("totalCoin"), 4);
   EXPECT_EQ(Settings::GetInt("Level"), 1);
+}
+
+int ProgressionEvents(const std::filesystem::path& data, const char* status) {
+  std::ifstream in(data / "analytics" / "progression.jsonl");
+  const std::string wanted = std::string("\"status\":\"") + status + "\"";
+  int n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find(wanted) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// A screen's controls answer until the screen hides a frame later: a double tap starts the level
+// once and builds the next level once.
+TEST_F(GameFlowTest, ADoubleTapOnStartOrContinueActsOnce) {
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  ASSERT_NE(Tap("BeforeGame/StartButton"), nullptr);
+  Tap("BeforeGame/StartButton");
+  Tick(1);
+  Tap("BeforeGame/StartButton");
+  Tick(2);
+  EXPECT_EQ(ProgressionEvents(data_.path(), "Start"), 1);
+  EXPECT_TRUE(GameManager::CanPlay);
+
+  Level()->thisLevelCoin = 2;
+  GameManager::I()->WinGame();
+  RunSeconds(1.6f);
+  ASSERT_NE(Tap("Win/ContinueButton"), nullptr);
+  Ref<LevelScript> next = Level();
+  Tap("Win/ContinueButton");
+  EXPECT_EQ(Level(), next.get());
+  Tick(2);
+  EXPECT_EQ(Level(), next.get());
+  EXPECT_EQ(LevelName(), "Street02");
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 2);
+
+  // A level lost and retried is built anew once per retry.
+  ASSERT_NE(Tap("BeforeGame/StartButton"), nullptr);
+  GameManager::I()->Fail();
+  RunSeconds(1.1f);
+  ASSERT_NE(Tap("Fail/RetryButton"), nullptr);
+  EXPECT_NE(Level(), next.get());
+  EXPECT_EQ(LevelName(), "Street02");
+  EXPECT_EQ(ProgressionEvents(data_.path(), "Start"), 2);
+}
+
+// The counter is stored at the win; the coins must be too, or a game closed on the win screen
+// comes back on the next level without them.
+TEST_F(GameFlowTest, AGameClosedOnTheWinScreenKeepsTheWonLevelsCoins) {
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  Tap("BeforeGame/StartButton");
+  Level()->thisLevelCoin = 5;
+  GameManager::I()->WinGame();
+  GameManager::I()->WinGame();  // a second win call repeats the screen, not the coins
+  RunSeconds(1.6f);
+  ASSERT_TRUE(Showing("Win"));
+  // The total shown changes only on continue.
+  EXPECT_EQ(UIManager::Instance()->totalCoin, 0);
+  EXPECT_EQ(Find("CoinCounter/CoinText")->GetComponent<TextLabel>()->text, "0");
+
+  Restart();
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  EXPECT_EQ(UIManager::Instance()->totalCoin, 5);
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 5);
+  EXPECT_EQ(Find("CoinCounter/CoinText")->GetComponent<TextLabel>()->text, "5");
+
+  // The next win and continue add that level's coins once.
+  Tap("BeforeGame/StartButton");
+  Level()->thisLevelCoin = 3;
+  GameManager::I()->WinGame();
+  RunSeconds(1.6f);
+  ASSERT_NE(Tap("Win/ContinueButton"), nullptr);
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 8);
+  EXPECT_EQ(Find("CoinCounter/CoinText")->GetComponent<TextLabel>()->text, "8");
+}
+
+// The punch slows time down and brings it back with tweens of nobody's; a quick continue on the
+// win screen starts the next level before they are done, and that level must not play slowed.
+TEST_F(GameFlowTest, ContinuingDuringThePunchSlowMotionStartsTheNextLevelAtFullSpeed) {
+  ASSERT_TRUE(loaded_);
+  Tick(2);
+  ASSERT_NE(Tap("BeforeGame/StartButton"), nullptr);
+  Tick(1);
+  Level()->currentPlayer->anim->SetPunch(100.0f);
+  for (int i = 0; i < 600 && Time::timeScale > 0.5f; ++i) Tick(1);
+  ASSERT_LT(Time::timeScale, 0.5f);
+  GameManager::I()->WinGame();
+  for (int i = 0; i < 600 && !Showing("Win"); ++i) Tick(1);
+  ASSERT_TRUE(Showing("Win"));
+  ASSERT_LT(Time::timeScale, 1.0f);  // still slowed when continue is pressed
+  ASSERT_NE(Tap("Win/ContinueButton"), nullptr);
+  Tick(2);
+  ASSERT_EQ(LevelName(), "Street02");
+  RunSeconds(1.0f);
+  EXPECT_FLOAT_EQ(Time::timeScale, 1.0f);
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime, 0.02f);
+  RunSeconds(8.0f);  // and nothing left over slows it down later
+  EXPECT_FLOAT_EQ(Time::timeScale, 1.0f);
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime, 0.02f);
 }
 
 TEST_F(GameFlowTest, ManagersAreFoundAgainAfterTheirObjectIsReplaced) {

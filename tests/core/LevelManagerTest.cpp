@@ -79,13 +79,23 @@ TEST_F(LevelManagerTest, StoredCounterIsReadAtCreation) {
   EXPECT_EQ(LevelManager::LevelCount, 5);
 }
 
-TEST_F(LevelManagerTest, NegativeStoredCounterPlaysTheFirstLevelAndKeepsTheStore) {
-  Settings::SetInt("Level", -3);
-  LogCapture log;
+// A damaged store: below zero, or so large that counting on from it would overflow.
+TEST_F(LevelManagerTest, ADamagedStoredCounterPlaysTheFirstLevelAndKeepsTheStore) {
+  for (const int stored : {-3, 2147483647, 1'000'000'001}) {
+    SCOPED_TRACE(stored);
+    Settings::SetInt("Level", stored);
+    LogCapture log;
+    GameObject* go = Create("LevelManager");
+    go->AddComponent<LevelManager>();
+    EXPECT_EQ(LevelManager::LevelCount, 0);
+    EXPECT_TRUE(log.Contains("\"Level\" is " + std::to_string(stored)));
+    EXPECT_EQ(Settings::GetInt("Level"), stored);
+    scene_->DestroyImmediate(go);
+  }
+  // The largest count a player could plausibly reach is read as it is.
+  Settings::SetInt("Level", 1'000'000'000);
   Create("LevelManager")->AddComponent<LevelManager>();
-  EXPECT_EQ(LevelManager::LevelCount, 0);
-  EXPECT_TRUE(log.Contains("\"Level\" is -3"));
-  EXPECT_EQ(Settings::GetInt("Level"), -3);
+  EXPECT_EQ(LevelManager::LevelCount, 1'000'000'000);
 }
 
 TEST_F(LevelManagerTest, BonusNamesExistFromCounterFourOnly) {

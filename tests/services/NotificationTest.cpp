@@ -67,6 +67,21 @@ TEST_F(NotificationTest, ChannelsAreRegisteredInOrder) {
   EXPECT_EQ(File()["channels"].size(), 3u);
 }
 
+// The app may be sent to the background before its first frame has run.
+TEST_F(NotificationTest, APauseBeforeTheFirstFrameStillSchedules) {
+  GameObject* go = Create("Notifications2");
+  go->SetActive(false);
+  auto* early = go->AddComponent<LocalNotificationManager>();
+  auto* m = go->AddComponent<NotificationManager>();
+  m->clock = [this] { return now; };
+  m->notificationsAfterClosed = {NotificationAfterClosed{}};
+  go->SetActive(true);
+  scene().SendApplicationPause(true);
+  EXPECT_EQ(early->channels().size(), 3u);
+  ASSERT_EQ(early->pending().size(), 1u);
+  EXPECT_EQ(early->pending()[0].notification.deliveryTime.ToString(), "2026-03-11T19:15:00");
+}
+
 TEST_F(NotificationTest, EachPauseReplacesTheScheduleFromItsOwnMoment) {
   manager->notificationsAfterClosed = {NotificationAfterClosed{}};  // 24 h 30 min
   manager->claimRewardReminder.isActive = true;

@@ -161,6 +161,15 @@ TEST_F(UIManagerTest, CoinTotalIsStoredOnEveryChange) {
   EXPECT_EQ(ui->_coinText->text, "0");  // the label waits for SetCoin
   ui->SetCoin();
   EXPECT_EQ(ui->_coinText->text, "12");
+
+  // A total at the top of the range (a damaged store) stays there instead of wrapping negative.
+  ui->totalCoin = 2147483640;
+  ui->StoreTotalWith(20);
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 2147483647);
+  EXPECT_EQ(ui->totalCoin, 2147483640);
+  ui->IncreaseTotalCoin(20);
+  EXPECT_EQ(ui->totalCoin, 2147483647);
+  EXPECT_EQ(Settings::GetInt("totalCoin"), 2147483647);
 }
 
 TEST_F(UIManagerTest, SliderFillAndCoinBump) {
