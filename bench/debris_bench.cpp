@@ -3,6 +3,8 @@
 // falling, tumbling and settling. Frames run through the engine's own tick at 1/60 s; per frame the
 // wall time, the physics steps' time, the awake pieces and the touching pairs. Each run is a new
 // city of the same seed; figures are per run and the median over runs (the machine is shared).
+// The game's hittable controller (from the game's scene) is there, so a destroyed building throws
+// its people and boxes down as in play.
 //
 //   debris_bench [--runs R] [--seed S] [--frames F] [--series]
 
@@ -38,6 +40,16 @@ using namespace cr;
 
 std::filesystem::path AssetsDir() { return std::filesystem::path(CR_SOURCE_DIR) / "assets"; }
 
+// The game scene's "DestructableController" object, made on its own.
+std::shared_ptr<Template> ControllerTemplate() {
+  const Json scene = Assets::ReadJson(AssetsDir() / "scene.json");
+  const Json& objects = scene.is_array() ? scene : scene.at("objects");
+  for (const Json& o : objects)
+    if (o.value("name", "") == "DestructableController") return CompileTemplate(o, "scene.json/DestructableController");
+  std::fprintf(stderr, "debris_bench: scene.json has no DestructableController object\n");
+  std::exit(2);
+}
+
 struct Options {
   int runs = 5;
   uint64_t seed = 11;
@@ -61,6 +73,8 @@ Figures RunOnce(const Options& o) {
   Figures f;
   Scene scene(Project::Load(AssetsDir() / "project.json"));
   Random::InitState(o.seed);
+  static const std::shared_ptr<Template> controller = ControllerTemplate();
+  Instantiate(controller);
   GameObject* level = scene.CreateObject("Level");
   Ref<Transform> root = level->transform();
   CityLinks::levelRoot = [root] { return root.get(); };
