@@ -3,8 +3,13 @@
 // falling, tumbling and settling. Frames run through the engine's own tick at 1/60 s; per frame the
 // wall time, the physics steps' time, the awake pieces and the touching pairs. Each run is a new
 // city of the same seed; figures are per run and the median over runs (the machine is shared).
+// The game's hittable controller (from the game's scene) is there, so a destroyed building throws
+// its people and boxes down as in play. The ground is the first level's road slab with the game's
+// clean-up zone under the street, as in play: a destroyed building's wall goes, and what falls
+// past the road and the pavement drops into the zone. --slab lays one wide slab under everything
+// instead (every piece lands and piles).
 //
-//   debris_bench [--runs R] [--seed S] [--frames F] [--series]
+//   debris_bench [--runs R] [--seed S] [--frames F] [--series] [--slab] [--assets DIR]
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +25,7 @@
 #include "city/BuildingScript.h"
 #include "city/CityLinks.h"
 #include "city/Destruction.h"
+#include "destructibles/OptimizerScript.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/data/Assets.h"
@@ -36,13 +42,43 @@ namespace {
 
 using namespace cr;
 
-std::filesystem::path AssetsDir() { return std::filesystem::path(CR_SOURCE_DIR) / "assets"; }
+// The game's assets; --assets points at another copy (to compare templates with one program).
+std::filesystem::path g_assets = std::filesystem::path(CR_SOURCE_DIR) / "assets";
+std::filesystem::path AssetsDir() { return g_assets; }
+
+// A scene's references are paths from the scene root; a template's, from its own root.
+void RootReferences(Json& j, const std::string& prefix) {
+  if (j.is_object()) {
+    auto ref = j.find("ref");
+    if (ref != j.end() && ref->is_string()) {
+      const std::string path = ref->get<std::string>();
+      if (path.rfind(prefix, 0) == 0) *ref = path.substr(prefix.size());
+    }
+  }
+  if (j.is_structured())
+    for (Json& v : j) RootReferences(v, prefix);
+}
+
+// One named object of a scene or level file, made on its own.
+std::shared_ptr<Template> ObjectTemplate(const char* file, const char* name) {
+  const Json doc = Assets::ReadJson(AssetsDir() / file);
+  const Json& objects = doc.is_array() ? doc : doc.at("children");
+  for (const Json& o : objects)
+    if (o.value("name", "") == name) {
+      Json copy = o;
+      RootReferences(copy, std::string(name) + "/");
+      return CompileTemplate(copy, std::string(file) + "/" + name);
+    }
+  std::fprintf(stderr, "debris_bench: %s has no object \"%s\"\n", file, name);
+  std::exit(2);
+}
 
 struct Options {
   int runs = 5;
   uint64_t seed = 11;
   int frames = 120;
   bool series = false;
+  bool slab = false;
 };
 
 struct Figures {
@@ -61,13 +97,22 @@ Figures RunOnce(const Options& o) {
   Figures f;
   Scene scene(Project::Load(AssetsDir() / "project.json"));
   Random::InitState(o.seed);
+  static const std::shared_ptr<Template> controller = ObjectTemplate("scene.json", "DestructableController");
+  static const std::shared_ptr<Template> zone = ObjectTemplate("scene.json", "Optimizer");
+  static const std::shared_ptr<Template> road = ObjectTemplate("Resources/Levels/Street01.json", "Street");
+  Instantiate(controller);
   GameObject* level = scene.CreateObject("Level");
   Ref<Transform> root = level->transform();
   CityLinks::levelRoot = [root] { return root.get(); };
-  GameObject* ground = scene.CreateObject("Ground", level->transform());
-  ground->SetLayer(6);
-  ground->transform()->SetPosition({0, -0.5f, 150});
-  ground->AddComponent<BoxCollider>()->SetSize({400, 1, 500});
+  if (o.slab) {
+    GameObject* ground = scene.CreateObject("Ground", level->transform());
+    ground->SetLayer(6);
+    ground->transform()->SetPosition({0, -0.5f, 150});
+    ground->AddComponent<BoxCollider>()->SetSize({400, 1, 500});
+  } else {
+    Instantiate(road, level->transform());
+    Instantiate(zone)->GetComponent<OptimizerScript>()->SetOptimisation(true);
+  }
   GameObject* street = Instantiate(LoadTemplate("templates/city/Street"), level->transform());
   std::vector<BuildingGenerator*> generators = street->GetComponentsInChildren<BuildingGenerator>();
   for (BuildingGenerator* g : generators) g->GenerateBuildings();
@@ -172,8 +217,10 @@ int main(int argc, char** argv) {
     else if (a == "--seed") o.seed = static_cast<uint64_t>(number(0, 1ll << 62));
     else if (a == "--frames") o.frames = static_cast<int>(number(61, 100000));
     else if (a == "--series") o.series = true;
+    else if (a == "--slab") o.slab = true;
+    else if (a == "--assets" && i + 1 < argc) g_assets = argv[++i];
     else {
-      std::fprintf(stderr, "debris_bench: unknown argument \"%s\"\nusage: debris_bench [--runs R] [--seed S] [--frames F] [--series]\n",
+      std::fprintf(stderr, "debris_bench: unknown argument \"%s\"\nusage: debris_bench [--runs R] [--seed S] [--frames F] [--series] [--slab] [--assets DIR]\n",
                    a.c_str());
       return 2;
     }

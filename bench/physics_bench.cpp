@@ -3,7 +3,8 @@
 // them creeping along like traffic), N debris boxes dropped onto the street, and per 0.02 s step
 // 100 ray casts and 2 overlap-sphere queries. Each world is stepped 300 times (6 s: the fall, the
 // pile settling, most of it asleep); the median step is compared. A second benchmark counts heap
-// allocations (operator new and Bullet's own allocator) in queries and in settled steps.
+// allocations (operator new and Bullet's own allocator) in queries and in settled steps, and one
+// more puts a collapse's broken floors side by side.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -311,6 +312,200 @@ void BM_City(benchmark::State& state) {
   state.counters["ratio"] = o.median / b.median;
 }
 BENCHMARK(BM_City)->Arg(300)->Arg(750)->Arg(1500)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- a collapse: broken floors --------------------------------------------------------------------
+
+// The debris of a big collapse in both worlds: 8 buildings of 13 floors beside the street, every
+// floor in 8 pieces (as the floor templates cut them) thrown by one explosion per building (400 N
+// over one step, 30 m reach, from 12 m off the street side), beside 30 intact buildings of 10
+// floors. A floor's pieces meet each other and the world but not other floors' pieces, and sleep
+// after 0.5 s at rest, as released pieces do in the game. 100 steps (2 s) after the blast.
+constexpr int kBrokenBuildings = 8;
+constexpr int kBrokenFloorsEach = 13;
+constexpr int kIntactBuildings = 30;
+constexpr int kIntactFloorsEach = 10;
+constexpr int kCollapseSteps = 100;
+constexpr float kPieceSleepDelay = 0.5f;
+
+struct Piece {
+  BoxSpec box;
+  float mass;
+  int floor;    // the collision group, from 1
+  Vec3 force;   // the blast, over the first step
+};
+
+struct Collapse {
+  std::vector<BoxSpec> statics;
+  std::vector<Piece> pieces;
+};
+
+Collapse MakeCollapse() {
+  Collapse c;
+  c.statics.push_back({{0, -0.5f, 200}, {400, 1, 500}});
+  auto at = [](int b) { return Vec3{b % 2 ? 16.0f : -16.0f, 0, 10.0f + static_cast<float>(b / 2) * 24.0f}; };
+  for (int b = 0; b < kIntactBuildings; ++b)
+    for (int f = 0; f < kIntactFloorsEach; ++f)
+      c.statics.push_back({at(b + kBrokenBuildings) + Vec3{0, 2.0f + 4.0f * static_cast<float>(f), 0}, {20, 3.9f, 20}});
+  int floor = 0;
+  for (int b = 0; b < kBrokenBuildings; ++b) {
+    const Vec3 base = at(b);
+    const Vec3 blast = base + Vec3{base.x > 0 ? -12.0f : 12.0f, 2, 0};
+    for (int f = 0; f < kBrokenFloorsEach; ++f) {
+      ++floor;
+      for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 4; ++k) {
+          Piece p;
+          p.box = {base + Vec3{-5.0f + 10.0f * static_cast<float>(i), 2.0f + 4.0f * static_cast<float>(f),
+                               -7.5f + 5.0f * static_cast<float>(k)},
+                   {9.95f, 3.95f, 4.95f}};
+          p.mass = 2.25f;
+          p.floor = floor;
+          // As an explosion force: strength × (1 − distance / radius) away from the centre.
+          const Vec3 d = p.box.pos - blast;
+          const float dist = d.magnitude();
+          p.force = dist < 30.0f && dist > 0.0f ? d / dist * (400.0f * (1.0f - dist / 30.0f)) : Vec3::zero();
+          c.pieces.push_back(p);
+        }
+    }
+  }
+  return c;
+}
+
+struct OurCollapse {
+  explicit OurCollapse(const Collapse& c) : scene(Project()) {
+    for (const BoxSpec& s : c.statics) Add(s);
+    for (const Piece& p : c.pieces) {
+      Rigidbody* rb = Add(p.box)->AddComponent<Rigidbody>();
+      rb->SetMass(p.mass);
+      rb->SetCollisionGroup(static_cast<uint32_t>(p.floor));
+      rb->SetSleepDelay(kPieceSleepDelay);
+      bodies.push_back(rb);
+    }
+    scene.physics().Step(kDt);  // the pieces enter the world, as released ones do at the next step
+    for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->AddForce(c.pieces[i].force);
+  }
+  GameObject* Add(const BoxSpec& s) {
+    GameObject* go = scene.CreateObject("box");
+    go->transform()->SetPosition(s.pos);
+    go->AddComponent<BoxCollider>()->SetSize(s.size);
+    return go;
+  }
+  void Step() {
+    scene.physics().Step(kDt);
+    scene.physics().DispatchEvents();
+  }
+  int Awake() { return scene.physics().stats().awakeBodies; }
+  Scene scene;
+  std::vector<Rigidbody*> bodies;
+};
+
+// Pieces of two different floors never become a pair, as with our collision groups.
+struct FloorFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    const int a = static_cast<btCollisionObject*>(p0->m_clientObject)->getUserIndex();
+    const int b = static_cast<btCollisionObject*>(p1->m_clientObject)->getUserIndex();
+    return a == 0 || b == 0 || a == b;
+  }
+};
+
+struct BareCollapse {
+  explicit BareCollapse(const Collapse& c)
+      : config(BareWorld::Info()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.getSolverInfo().m_numIterations = Project().solverIterations;
+    world.setForceUpdateAllAabbs(false);
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    for (const BoxSpec& s : c.statics) {
+      auto* o = new btCollisionObject();
+      shapes.emplace_back(new btBoxShape(btVector3(s.size.x, s.size.y, s.size.z) * 0.5f));
+      o->setCollisionShape(shapes.back().get());
+      o->setWorldTransform(BareWorld::At(s.pos));
+      o->setFriction(0.6f);
+      o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      world.addCollisionObject(o, 1, -1);
+      o->forceActivationState(ISLAND_SLEEPING);
+      objects.emplace_back(o);
+    }
+    for (const Piece& p : c.pieces) {
+      shapes.emplace_back(new btBoxShape(btVector3(p.box.size.x, p.box.size.y, p.box.size.z) * 0.5f));
+      btVector3 inertia(0, 0, 0);
+      shapes.back()->calculateLocalInertia(p.mass, inertia);
+      btRigidBody::btRigidBodyConstructionInfo ci(p.mass, nullptr, shapes.back().get(), inertia);
+      ci.m_startWorldTransform = BareWorld::At(p.box.pos);
+      ci.m_friction = 0.6f;
+      ci.m_angularDamping = 1.0f - std::exp(-0.05f);
+      auto* b = new btRigidBody(ci);
+      b->setUserIndex(p.floor);
+      world.addRigidBody(b, 1, -1);
+      objects.emplace_back(b);
+      pieces.push_back(b);
+    }
+    Step();  // as in our world, one step before the blast
+    for (size_t i = 0; i < pieces.size(); ++i)
+      pieces[i]->applyCentralForce(btVector3(c.pieces[i].force.x, c.pieces[i].force.y, c.pieces[i].force.z));
+  }
+  ~BareCollapse() {
+    for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i) world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+  }
+  void Step() {
+    // Bullet has one sleep delay for all: the pieces' own, for this world's steps only.
+    const btScalar saved = gDeactivationTime;
+    gDeactivationTime = kPieceSleepDelay;
+    world.stepSimulation(kDt, 0);
+    gDeactivationTime = saved;
+  }
+  int Awake() {
+    int n = 0;
+    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
+      const btCollisionObject* o = world.getCollisionObjectArray()[i];
+      n += !o->isStaticObject() && o->isActive();
+    }
+    return n;
+  }
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+  FloorFilter filter;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  std::vector<btRigidBody*> pieces;
+};
+
+template <class World>
+void RunCollapse(const Collapse& c, std::vector<double>& ms, int& awakeAtEnd) {
+  World world(c);
+  for (int step = 0; step < kCollapseSteps; ++step) {
+    auto t0 = std::chrono::steady_clock::now();
+    world.Step();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  awakeAtEnd = world.Awake();
+}
+
+// Bare Bullet and our layer take turns, so that a busy machine weighs on both alike.
+void BM_Collapse(benchmark::State& state) {
+  const Collapse c = MakeCollapse();
+  std::vector<double> bare, ours;
+  int bareAwake = 0, ourAwake = 0;
+  for (auto _ : state) {
+    RunCollapse<BareCollapse>(c, bare, bareAwake);
+    RunCollapse<OurCollapse>(c, ours, ourAwake);
+  }
+  const Figures b = Summarise(bare), o = Summarise(ours);
+  state.counters["pieces"] = static_cast<double>(c.pieces.size());
+  state.counters["bare_median_ms"] = b.median;
+  state.counters["bare_worst_ms"] = *std::max_element(bare.begin(), bare.end());
+  state.counters["ours_median_ms"] = o.median;
+  state.counters["ours_worst_ms"] = *std::max_element(ours.begin(), ours.end());
+  state.counters["bare_awake_end"] = bareAwake;
+  state.counters["ours_awake_end"] = ourAwake;
+  state.counters["ratio"] = o.median / b.median;
+}
+BENCHMARK(BM_Collapse)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Queries and settled steps must not touch the heap: counted over 100 steps after the city settled,
 // for our layer and for bare Bullet (whose broadphase moves a proxy between its two trees, with a

@@ -58,6 +58,8 @@ struct ColliderState {
 
 // Whether a collider's exact shape at a pose meets a sphere.
 bool SphereTouches(const ShapeDims& d, const btTransform& pose, const btVector3& centre, float radius);
+// Whether two boxes (half extents, poses) overlap or lie within kTouchDistance of each other.
+bool BoxesTouch(const btVector3& halfA, const btTransform& poseA, const btVector3& halfB, const btTransform& poseB);
 // Whether two colliders' exact shapes at their poses touch (yes or no, no contact points).
 bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const ColliderState& b, const btTransform& poseB);
 
