@@ -158,7 +158,8 @@ def road_loop(length):
 # enough to the middle that the thrown robot, arms out, tears through both rows instead of stopping
 # dead against one building's debris.
 END_ROW_WIDTH = 32.0     # rows at x = +-16, faces 6 m from the middle
-END_START = 12.0         # from the punch position, clear of the robot's own spot
+END_START = 25.0         # from the punch position to the rows' start: their first faces stand
+                         # 15-20 m ahead, out of reach of a giant player at the punch position
 END_LENGTH = 70.0        # the robot slows down within this
 RUNWAY_WIDTH = 60.0
 
