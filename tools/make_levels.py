@@ -154,6 +154,29 @@ def road_loop(length):
         "children": [end("NearEnd", 4, "FarEnd", -3), end("FarEnd", length - 10, "NearEnd", 3)]}
 
 
+# The end buildings: two rows down the runway after the punch position, their inner faces close
+# enough to the middle that the thrown robot, arms out, tears through both rows instead of stopping
+# dead against one building's debris.
+END_ROW_WIDTH = 32.0     # rows at x = +-16, faces 6 m from the middle
+END_START = 25.0         # from the punch position to the rows' start: their first faces stand
+                         # 15-20 m ahead, out of reach of a giant player at the punch position
+END_LENGTH = 70.0        # the robot slows down within this
+RUNWAY_WIDTH = 60.0
+
+
+def end_city(plan):
+    lo, hi = plan["floors"]
+    return {"name": "EndCity", "position": [0, 0, plan["length"] + 20 + END_START], "components": [
+        {"type": "BuildingGenerator", "fields": {
+            "_buildingTemplate": "templates/city/Building", "_endBuildingTemplate": "templates/city/EndBuilding",
+            "_parkTemplates": ["templates/city/Park"], "buildingParent": ref("EndCity/Lots"), "isEndBuilding": True,
+            "maxDistance": END_LENGTH, "buildingDistance": 2.5, "buildingDimension": 20,
+            "minBuildingFloor": lo, "maxBuildingFloor": hi, "maxACRate": 0.3, "rowCount": 2,
+            "streetWidth": END_ROW_WIDTH, "buildingZUnit": 5, "minBuildingZ": 2, "maxBuildingZ": 3,
+            "parkRatio": 0}}],
+        "children": [{"name": "Lots"}]}
+
+
 def level(plan, index):
     rng = random.Random(1000 + index)
     length = plan["length"]
@@ -165,7 +188,8 @@ def level(plan, index):
     fields = {
         "robotTemplate": "templates/finale/Robot",
         "robotOffsetToPunchPos": [0, 0, 3],
-        "buildingGenerators": [ref("City/Sides", "BuildingGenerator"), ref("City/Outer", "BuildingGenerator")],
+        "buildingGenerators": [ref("City/Sides", "BuildingGenerator"), ref("City/Outer", "BuildingGenerator"),
+                               ref("EndCity", "BuildingGenerator")],
         "vehicleGenerator": ref("Traffic") if tr else None,
         "_start": ref("Start"), "_end": ref("End"), "_punchPosition": ref("PunchPosition"),
         "tresholdPlayerSize": plan["threshold"],
@@ -191,7 +215,8 @@ def level(plan, index):
             trigger([40, 140, 2]),
             {"type": "TriggerLose", "fields": {"characterLayerMask": ["Player"], "isActivated": False}}]},
         {"name": "EndMarkers", "position": [0, 0, length + 40], "children": [
-            {"name": "Runway", "layer": "Ground", "position": [0, -0.5, 250], "components": box([40, 1, 560])}] + markers},
+            {"name": "Runway", "layer": "Ground", "position": [0, -0.5, 250], "components": box([RUNWAY_WIDTH, 1, 560])}] + markers},
+        end_city(plan),
     ]
     if tr:
         children += [tr, road_loop(length)]

@@ -11,6 +11,7 @@
 #include "ScreenChecks.h"
 #include "city/BuildingScript.h"
 #include "finale/FinaleFixture.h"
+#include "platform/kinds/Camera.h"
 #include "platform/kinds/LaserBeam.h"
 #include "platform/kinds/Material.h"
 #include "platform/render/OffscreenTarget.h"
@@ -72,6 +73,10 @@ class ShippedMomentsTest : public FinaleFixture {
   int oldWidth_ = Screen::width, oldHeight_ = Screen::height;
 };
 
+// Where the climbing picture is taken from, against the climber: across the street, up, back down
+// the road; and how far ahead of the climber it looks.
+constexpr float kShotAcross = 14.0f, kShotUp = 14.0f, kShotBack = 40.0f, kShotAhead = 12.0f;
+
 TEST_F(ShippedMomentsTest, ClimbingABuilding) {
   Play();
   PlayerMovement* p = Player();
@@ -85,6 +90,13 @@ TEST_F(ShippedMomentsTest, ClimbingABuilding) {
   for (int n = 0; n < 120 && p->currentState == moveState::climb && p->transform()->position().y < startY + 5.0f; ++n) Tick();
   ASSERT_EQ(p->currentState, moveState::climb);
   ASSERT_TRUE(Anim()->animator->currentStateName().starts_with("Climb"));
+  // The follow camera looks along the wall; this picture is taken from across the street, back
+  // down the road, so the street's rows and the climbed face both show.
+  const Vec3 at = p->transform()->position();
+  const float side = at.x > 0.0f ? 1.0f : -1.0f;
+  Transform* cam = Camera::main()->transform();
+  const Vec3 eye = at + Vec3{-side * kShotAcross, kShotUp, -kShotBack};
+  cam->SetPositionAndRotation(eye, Quat::LookRotation(at + Vec3{0, p->currentSize, kShotAhead} - eye));
   render::PixelImage img = Draw("climbing");
   render::FrameContext f = Frame();
   // The climber's body, a size's height above its feet, in the player's colour.
