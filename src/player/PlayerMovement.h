@@ -117,6 +117,11 @@ class PlayerMovement : public Component {
   void Jump(Vec3 jumpDir, float jumpForce);
   void CheckUpBuildingJumpParticle();
   bool CheckGround();
+  // How far the feet are above the "Ground" straight below them (the hit written to `hit`), or
+  // infinity when the ground ray finds nothing.
+  float FeetAboveGround(RaycastHit& hit) const;
+  // The largest gap under the feet that still counts as standing, for the present size.
+  float FootingGap() const;
   void Land();
   void WallJumpParticle();
   void recalculateAxes();
