@@ -110,6 +110,11 @@ void PlayerMovement::FixedUpdate() {
     case moveState::goToPunch: GoToPunchStep(); break;
   }
   ApplyVelocity();
+  if (currentState == moveState::climb) {
+    climbFrom_ = transform()->position();
+    climbMove_ = (body().velocity() - buildingMovementSpeed) * Time::fixedDeltaTime;
+  }
+  regrabWait_ = std::max(0.0f, regrabWait_ - Time::fixedDeltaTime);
 }
 
 void PlayerMovement::SmoothForwardSpeed() {
@@ -128,7 +133,7 @@ void PlayerMovement::SmoothHorizontalSpeed(float smoothness) {
 void PlayerMovement::RunStep() {
   SmoothForwardSpeed();
   SmoothHorizontalSpeed(horizontalSpeedSmoothness);
-  if (!canDestruct && CheckWall()) {
+  if (!canDestruct && regrabWait_ <= 0.0f && CheckWall()) {
     Climb();
   } else if (CheckJump()) {
     // Off the end of a roof: no extra boost.
@@ -154,7 +159,7 @@ void PlayerMovement::JumpStep() {
   if (b.velocity().y < fallForceStartSpeed) b.AddForce(Vec3::down() * fallForceMultiplier * currentSize);
   // Gravity and the fall force, integrated by the physics, carry into the next velocity set.
   currentClimbSpeed = b.velocity().y;
-  if (!canDestruct && CheckWall()) {
+  if (!canDestruct && regrabWait_ <= 0.0f && CheckWall()) {
     Climb();
   } else if (CheckGround()) {
     Land();
@@ -299,11 +304,36 @@ void PlayerMovement::Climb() {
     Need(bodyParticles, "bodyParticles").StartParticleOnSide(climbDirection, building ? building->decor.get() : nullptr, true);
   }
   currentState = moveState::climb;
+  climbStalled_ = 0.0f;
+  climbFrom_ = transform()->position();
+  climbMove_ = Vec3::zero();
   ++PlayCounters::climbs;
   Need(anim, "anim").SetClimb();
 }
 
+bool PlayerMovement::ClimbStalled() {
+  // The last step's move against the one it asked for; the building's own motion is left out.
+  const float asked = climbMove_.magnitude();
+  if (asked > 1e-4f) {
+    const Vec3 carried = buildingMovementSpeed * Time::fixedDeltaTime;
+    const float made = Vec3::Dot(transform()->position() - climbFrom_ - carried, climbMove_ / asked);
+    climbStalled_ = made < 0.25f * asked ? climbStalled_ + Time::fixedDeltaTime : 0.0f;
+  }
+  return climbStalled_ >= 0.75f;
+}
+
+void PlayerMovement::LetGoOfTheWall() {
+  const Vec3 away = Vec3{wallNormal.x, 0.0f, wallNormal.z} * _horizontalMaxSpeed;
+  const Vec3 v{away.x + currentHorizontalSpeed, 0.0f, away.z + currentForwardSpeed};
+  Jump(v.normalized(), v.magnitude());
+  regrabWait_ = 0.5f;
+}
+
 void PlayerMovement::ClimbStep() {
+  if (ClimbStalled()) {
+    LetGoOfTheWall();
+    return;
+  }
   currentClimbSpeed =
       Smooth(currentClimbSpeed, climbSpeed * GetSizeMultiplier(climbSizeMultiplier), climbSpeedSmoothness);
   const float swerve = Need(control, "control").swerveOut;

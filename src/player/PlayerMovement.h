@@ -149,7 +149,18 @@ class PlayerMovement : public Component {
   // Smooths the sideways speed towards the steered, limited, size-scaled target.
   void SmoothHorizontalSpeed(float smoothness);
   void ApplyVelocity();
+  // True once the climber has made no headway for a while: pinned in a corner of walls or under
+  // something that overhangs, with the wall rays still finding a wall.
+  bool ClimbStalled();
+  // Off a wall the player cannot get up or along: away from it, falling, and no grabbing a
+  // wall again for a moment (the wall is still within the rays' reach).
+  void LetGoOfTheWall();
   Rigidbody& body() const;
+
+  Vec3 climbFrom_;          // where the last climb step left the player
+  Vec3 climbMove_;          // the move that step asked for, the building's carry left out
+  float climbStalled_ = 0;  // seconds without headway
+  float regrabWait_ = 0;    // seconds before a wall may be climbed again
 };
 
 }  // namespace cr

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ClimbFixture.h"
@@ -253,6 +254,32 @@ TEST_F(ClimbTest, AWallAheadWhileOnASideWallMakesItAFrontClimb) {
   EXPECT_EQ(p->currentForwardSpeed, 0.0f);
   ExpectNear(p->climbVector, Vec3::up(), 1e-3f);
 }
+
+// Pinned where it cannot rise (a corner of walls under an overhang), the wall rays still find a
+// wall: a climber left there climbed on the spot for good. It lets go within a second, whether
+// or not the finger pushes into the side wall.
+class WedgedTest : public ClimbTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(WedgedTest, AClimberThatCannotRiseLetsGoOfTheWall) {
+  Ground();
+  Box("Ahead", {0, 9, 3}, {20, 20, 1});      // face at z = 2.5, foot below the street
+  Box("Side", {3.5f, 9, 0}, {1, 20, 20});    // face at x = 3
+  Box("Overhang", {0, 6.5f, 0}, {20, 1, 6});  // underside at y = 6, out to z = 3
+  PlayerMovement* p = Climber({1.5f, 0, -2});
+  control_->swerveOut = GetParam();
+  int longest = 0, run = 0;
+  for (int n = 0; n < 600; ++n) {  // ten seconds
+    Step();
+    run = p->currentState == moveState::climb ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GT(longest, 0) << "it climbed the wall ahead";
+  EXPECT_LT(longest, 90) << "steps on the wall in a row";
+  EXPECT_LT(p->transform()->position().y, 6.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fingers, WedgedTest, ::testing::Values(0.0f, 1.0f),
+                         [](const auto& info) { return info.param > 0.0f ? "PushingIntoTheSideWall" : "Still"; });
 
 // --- the roof edge ----------------------------------------------------------------------------
 
