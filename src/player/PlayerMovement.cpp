@@ -1,5 +1,6 @@
 #include "player/PlayerMovement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -109,6 +110,11 @@ void PlayerMovement::FixedUpdate() {
     case moveState::goToPunch: GoToPunchStep(); break;
   }
   ApplyVelocity();
+  if (currentState == moveState::climb) {
+    climbFrom_ = transform()->position();
+    climbMove_ = (body().velocity() - buildingMovementSpeed) * Time::fixedDeltaTime;
+  }
+  regrabWait_ = std::max(0.0f, regrabWait_ - Time::fixedDeltaTime);
 }
 
 void PlayerMovement::SmoothForwardSpeed() {
@@ -127,7 +133,7 @@ void PlayerMovement::SmoothHorizontalSpeed(float smoothness) {
 void PlayerMovement::RunStep() {
   SmoothForwardSpeed();
   SmoothHorizontalSpeed(horizontalSpeedSmoothness);
-  if (!canDestruct && CheckWall()) {
+  if (!canDestruct && regrabWait_ <= 0.0f && CheckWall()) {
     Climb();
   } else if (CheckJump()) {
     // Off the end of a roof: no extra boost.
@@ -135,6 +141,13 @@ void PlayerMovement::RunStep() {
     Vec3 v{currentHorizontalSpeed * m, jumpSpeed * m, currentForwardSpeed * m};
     Jump(v.normalized(), v.magnitude());
     CheckUpBuildingJumpParticle();
+  } else if (RaycastHit below; FeetAboveGround(below) > FootingGap()) {
+    // Ground ahead but not under the feet (off a step, or lifted by something that is not
+    // ground): running sets no vertical speed, so without this the player would run on in the
+    // air at that height. It steps off and falls, with no hop.
+    const Vec3 v{currentHorizontalSpeed, 0.0f, currentForwardSpeed};
+    if (v.sqrMagnitude() > 0.0f) Jump(v.normalized(), v.magnitude());
+    else Jump(Vec3::down(), 0.0f);
   }
 }
 
@@ -146,7 +159,7 @@ void PlayerMovement::JumpStep() {
   if (b.velocity().y < fallForceStartSpeed) b.AddForce(Vec3::down() * fallForceMultiplier * currentSize);
   // Gravity and the fall force, integrated by the physics, carry into the next velocity set.
   currentClimbSpeed = b.velocity().y;
-  if (!canDestruct && CheckWall()) {
+  if (!canDestruct && regrabWait_ <= 0.0f && CheckWall()) {
     Climb();
   } else if (CheckGround()) {
     Land();
@@ -291,11 +304,36 @@ void PlayerMovement::Climb() {
     Need(bodyParticles, "bodyParticles").StartParticleOnSide(climbDirection, building ? building->decor.get() : nullptr, true);
   }
   currentState = moveState::climb;
+  climbStalled_ = 0.0f;
+  climbFrom_ = transform()->position();
+  climbMove_ = Vec3::zero();
   ++PlayCounters::climbs;
   Need(anim, "anim").SetClimb();
 }
 
+bool PlayerMovement::ClimbStalled() {
+  // The last step's move against the one it asked for; the building's own motion is left out.
+  const float asked = climbMove_.magnitude();
+  if (asked > 1e-4f) {
+    const Vec3 carried = buildingMovementSpeed * Time::fixedDeltaTime;
+    const float made = Vec3::Dot(transform()->position() - climbFrom_ - carried, climbMove_ / asked);
+    climbStalled_ = made < 0.25f * asked ? climbStalled_ + Time::fixedDeltaTime : 0.0f;
+  }
+  return climbStalled_ >= 0.75f;
+}
+
+void PlayerMovement::LetGoOfTheWall() {
+  const Vec3 away = Vec3{wallNormal.x, 0.0f, wallNormal.z} * _horizontalMaxSpeed;
+  const Vec3 v{away.x + currentHorizontalSpeed, 0.0f, away.z + currentForwardSpeed};
+  Jump(v.normalized(), v.magnitude());
+  regrabWait_ = 0.5f;
+}
+
 void PlayerMovement::ClimbStep() {
+  if (ClimbStalled()) {
+    LetGoOfTheWall();
+    return;
+  }
   currentClimbSpeed =
       Smooth(currentClimbSpeed, climbSpeed * GetSizeMultiplier(climbSizeMultiplier), climbSpeedSmoothness);
   const float swerve = Need(control, "control").swerveOut;
@@ -334,8 +372,11 @@ void PlayerMovement::ClimbStep() {
 
 bool PlayerMovement::CheckJump() {
   // Where the player will be three steps from now, straight down into what it runs on.
-  const Vec3 ahead = transform()->position() + body().velocity() * Time::fixedDeltaTime * 3.0f;
-  return !Physics::Raycast(ahead, -wallNormal, GetSizeMultiplier(collCheckSizeMultiplier) + 0.5f, groundMask);
+  // Cast from inside the body, as for the ground below: feet that landed a little into the
+  // surface would otherwise start the ray inside it, find nothing and jump off flat ground.
+  const float lift = 0.5f * currentSize;
+  const Vec3 ahead = transform()->position() + body().velocity() * Time::fixedDeltaTime * 3.0f + wallNormal * lift;
+  return !Physics::Raycast(ahead, -wallNormal, lift + GetSizeMultiplier(collCheckSizeMultiplier) + 0.5f, groundMask);
 }
 
 void PlayerMovement::Jump(Vec3 jumpDir, float jumpForce) {
@@ -358,13 +399,25 @@ void PlayerMovement::CheckUpBuildingJumpParticle() {
 }
 
 bool PlayerMovement::CheckGround() {
+  // Ground counts once the feet are on it: the ray reaches as far as the body is tall, and a
+  // landing where it first touched left a big player standing in the air for the rest of the run.
   RaycastHit hit;
-  if (!Physics::Raycast(transform()->position(), Vec3::down(), hit, GetSizeMultiplier(collCheckSizeMultiplier), groundMask) ||
-      !(std::fabs(hit.normal.x) < minWallNormal))
-    return false;
+  if (FeetAboveGround(hit) > FootingGap() || !(std::fabs(hit.normal.x) < minWallNormal)) return false;
   wallNormal = hit.normal;
   return true;
 }
+
+float PlayerMovement::FeetAboveGround(RaycastHit& hit) const {
+  // Cast from inside the body: a ray that starts in a collider misses it, and feet resting on a
+  // surface sink into it a little.
+  const float lift = 0.5f * currentSize;
+  const Vec3 from = transform()->position() + Vec3::up() * lift;
+  if (!Physics::Raycast(from, Vec3::down(), hit, lift + GetSizeMultiplier(collCheckSizeMultiplier), groundMask))
+    return Physics::kInfinity;
+  return hit.distance - lift;
+}
+
+float PlayerMovement::FootingGap() const { return std::max(0.15f, 0.05f * GetSizeMultiplier(collCheckSizeMultiplier)); }
 
 void PlayerMovement::Land() {
   const Vec3 at = transform()->position();

@@ -117,6 +117,11 @@ class PlayerMovement : public Component {
   void Jump(Vec3 jumpDir, float jumpForce);
   void CheckUpBuildingJumpParticle();
   bool CheckGround();
+  // How far the feet are above the "Ground" straight below them (the hit written to `hit`), or
+  // infinity when the ground ray finds nothing.
+  float FeetAboveGround(RaycastHit& hit) const;
+  // The largest gap under the feet that still counts as standing, for the present size.
+  float FootingGap() const;
   void Land();
   void WallJumpParticle();
   void recalculateAxes();
@@ -144,7 +149,18 @@ class PlayerMovement : public Component {
   // Smooths the sideways speed towards the steered, limited, size-scaled target.
   void SmoothHorizontalSpeed(float smoothness);
   void ApplyVelocity();
+  // True once the climber has made no headway for a while: pinned in a corner of walls or under
+  // something that overhangs, with the wall rays still finding a wall.
+  bool ClimbStalled();
+  // Off a wall the player cannot get up or along: away from it, falling, and no grabbing a
+  // wall again for a moment (the wall is still within the rays' reach).
+  void LetGoOfTheWall();
   Rigidbody& body() const;
+
+  Vec3 climbFrom_;          // where the last climb step left the player
+  Vec3 climbMove_;          // the move that step asked for, the building's carry left out
+  float climbStalled_ = 0;  // seconds without headway
+  float regrabWait_ = 0;    // seconds before a wall may be climbed again
 };
 
 }  // namespace cr

@@ -77,11 +77,7 @@ TEST_P(BotWinsLevel, OnAllButAtMostOneSeed) {
   EXPECT_GE(wins, static_cast<int>(std::size(kSeeds)) - 1) << "level " << level << ":\n" << table;
 }
 
-// Levels 8 to 10 are left out until two faults of the player are mended: a player wedged in a
-// corner of walls climbs on the spot for good (a timeout), and one that lands on a vehicle's roof
-// runs on at that height over everything the street holds. They cost the bot 2 of 10 seeds on
-// level 8 and 3 of 10 on levels 9 and 10.
-INSTANTIATE_TEST_SUITE_P(Levels, BotWinsLevel, ::testing::Range(1, 8),
+INSTANTIATE_TEST_SUITE_P(Levels, BotWinsLevel, ::testing::Range(1, 11),
                          [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
 
 TEST_F(LevelBalanceTest, AnIdlePlayerLosesTheFirstLevelAtTheRobotOnEverySeed) {

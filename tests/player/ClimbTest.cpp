@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ClimbFixture.h"
@@ -70,27 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct GroundCase {
   const char* name;
-  Vec3 tilt;  // euler degrees of the slab
+  Vec3 tilt;     // euler degrees of the slab
+  float height;  // of the feet above the slab's top
   bool ground;
 };
 
 class GroundAcceptanceTest : public ClimbTest, public ::testing::WithParamInterface<GroundCase> {};
 
-TEST_P(GroundAcceptanceTest, ASurfaceBelowIsGroundWhileItsNormalLeansLittleAlongX) {
+// Rays 2 long at size 2; the feet must be within 0.2 of the surface, however far the ray reaches.
+TEST_P(GroundAcceptanceTest, ASurfaceUnderTheFeetIsGroundWhileItsNormalLeansLittleAlongX) {
   const GroundCase& c = GetParam();
   const Vec3 n = Quat::Euler(c.tilt) * Vec3::up();
   Box("Slab", n * -0.5f, {20, 1, 20}, c.tilt);  // its top passes through the origin
-  PlayerMovement* p = Climber({0, 1.2f, 0});
+  PlayerMovement* p = Climber({0, c.height, 0});
   EXPECT_EQ(p->CheckGround(), c.ground);
   if (c.ground) ExpectNear(p->wallNormal, n);
   else EXPECT_EQ(p->wallNormal, Vec3::up());
 }
 
 INSTANTIATE_TEST_SUITE_P(Grounds, GroundAcceptanceTest,
-                         ::testing::Values(GroundCase{"Flat", {0, 0, 0}, true},
-                                           GroundCase{"SlopeAlongTheStreet", {30, 0, 0}, true},
-                                           GroundCase{"GentleSideSlope", {0, 0, 10}, true},
-                                           GroundCase{"SteepSideSlope", {0, 0, 75}, false}),
+                         ::testing::Values(GroundCase{"Flat", {0, 0, 0}, 0.05f, true},
+                                           GroundCase{"FeetSunkALittle", {0, 0, 0}, -0.1f, true},
+                                           GroundCase{"SlopeAlongTheStreet", {30, 0, 0}, 0.05f, true},
+                                           GroundCase{"GentleSideSlope", {0, 0, 10}, 0.05f, true},
+                                           GroundCase{"SteepSideSlope", {0, 0, 75}, 0.05f, false},
+                                           GroundCase{"InTheAirWithinTheRaysReach", {0, 0, 0}, 1.2f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- climbing ---------------------------------------------------------------------------------
@@ -250,6 +255,32 @@ TEST_F(ClimbTest, AWallAheadWhileOnASideWallMakesItAFrontClimb) {
   ExpectNear(p->climbVector, Vec3::up(), 1e-3f);
 }
 
+// Pinned where it cannot rise (a corner of walls under an overhang), the wall rays still find a
+// wall: a climber left there climbed on the spot for good. It lets go within a second, whether
+// or not the finger pushes into the side wall.
+class WedgedTest : public ClimbTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(WedgedTest, AClimberThatCannotRiseLetsGoOfTheWall) {
+  Ground();
+  Box("Ahead", {0, 9, 3}, {20, 20, 1});      // face at z = 2.5, foot below the street
+  Box("Side", {3.5f, 9, 0}, {1, 20, 20});    // face at x = 3
+  Box("Overhang", {0, 6.5f, 0}, {20, 1, 6});  // underside at y = 6, out to z = 3
+  PlayerMovement* p = Climber({1.5f, 0, -2});
+  control_->swerveOut = GetParam();
+  int longest = 0, run = 0;
+  for (int n = 0; n < 600; ++n) {  // ten seconds
+    Step();
+    run = p->currentState == moveState::climb ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GT(longest, 0) << "it climbed the wall ahead";
+  EXPECT_LT(longest, 90) << "steps on the wall in a row";
+  EXPECT_LT(p->transform()->position().y, 6.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fingers, WedgedTest, ::testing::Values(0.0f, 1.0f),
+                         [](const auto& info) { return info.param > 0.0f ? "PushingIntoTheSideWall" : "Still"; });
+
 // --- the roof edge ----------------------------------------------------------------------------
 
 TEST_F(ClimbTest, RunningOffARoofEdgeJumpsThreeStepsAheadWithoutTheBoost) {
@@ -285,7 +316,7 @@ class LandingTest : public ClimbTest, public ::testing::WithParamInterface<LandC
 // Size 2 and _minSkyLineHeight 2.5: below y = 5 a landing is hard, at 5 exactly it is normal.
 TEST_P(LandingTest, HardBelowTheSkyLineHeightForTheSize) {
   const LandCase& c = GetParam();
-  Box("Roof", {0, c.top - 1.0f, 0}, {10, 1, 10});  // half a unit below the pivot
+  Box("Roof", {0, c.top - 0.5f, 0}, {10, 1, 10});  // its top at the feet
   PlayerMovement* p = Climber({0, c.top, 0});
   p->Jump(Vec3::up(), 1.0f);
   p->transform()->SetPosition({0, c.top, 0});
@@ -311,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Heights, LandingTest,
 
 TEST_F(ClimbTest, LandingOnASlopeLaysTheRunAxesInIt) {
   Box("Slope", {0, -0.5f, 0}, {20, 1, 20}, {-20, 0, 0});  // rises along +z
-  PlayerMovement* p = Climber({0, 0.5f, 0});
+  PlayerMovement* p = Climber({0, 0.05f, 0});
   p->Jump(Vec3::up(), 1.0f);
   ASSERT_TRUE(p->CheckGround());
   p->Land();
@@ -333,6 +364,38 @@ TEST_F(ClimbTest, AFallLandsOnTheStreet) {
   EXPECT_LT(p->transform()->position().y, 2.0f);
   ExpectNear(p->forwardVector, Vec3::forward(), 1e-3f);
 }
+
+// The ground ray reaches as far as the body is tall, and running sets no vertical speed: a
+// player that came to stand on it where it first touched, or ran off a step lower than its reach,
+// ran on in the air over everything the street holds. Feet on the ground, whatever the size.
+struct FootingCase {
+  const char* name;
+  float size;
+  Vec3 start;        // of the feet
+  float stepHeight;  // a block under the start, 20 long; 0 for a fall from the start
+};
+
+class FootingTest : public ClimbTest, public ::testing::WithParamInterface<FootingCase> {};
+
+TEST_P(FootingTest, TheRunGoesOnWithTheFeetOnTheStreet) {
+  const FootingCase& c = GetParam();
+  Ground();
+  if (c.stepHeight > 0.0f) Box("Step", {0, c.stepHeight * 0.5f, c.start.z + 5.0f}, {10, c.stepHeight, 20});
+  PlayerMovement* p = Climber(c.start, c.size);
+  if (c.stepHeight == 0.0f) p->Jump(Vec3::forward(), 1.0f);
+  Step(180);  // three seconds
+  EXPECT_EQ(p->currentState, moveState::run);
+  EXPECT_GT(p->transform()->position().z, c.start.z + 15.0f);
+  // Within a twentieth of the body's height (2 x size) of the street.
+  EXPECT_LT(p->transform()->position().y, 0.1f * c.size);
+  EXPECT_FALSE(p->rb->useGravity());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FootingTest,
+                         ::testing::Values(FootingCase{"FallAtSize2", 2.0f, {0, 8, 0}, 0.0f},
+                                           FootingCase{"FallAtSize6", 6.0f, {0, 8, 0}, 0.0f},
+                                           FootingCase{"OffAStepBelowTheRaysReach", 6.0f, {0, 1.5f, 0}, 1.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cr
