@@ -50,6 +50,7 @@ struct ColliderState {
   Vec3 scale{1, 1, 1};                             // lossy scale the shape was built for
   ShapeDims dims;
   int listIndex = -1;  // in the world's statics or the owner's triggers
+  int queueIndex = -1;  // in the world's pending list, while queued
   int childIndex = -1;  // in the owner's solids
   int layer = 0;
   uint32_t triggerPairs = 0;  // trigger pairs of the last step that involve this collider
