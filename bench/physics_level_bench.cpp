@@ -13,6 +13,7 @@
 #include "AllocCounter.h"
 #include "platform/base/Log.h"
 #include "platform/data/Project.h"
+#include "platform/kinds/Material.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
@@ -48,12 +49,13 @@ double Median(std::vector<double> v) {
 }
 
 // Buildings of 20 floors in two rows; each floor is a kinematic body with its intact collider, and
-// nine kinematic pieces below it whose colliders are on or off.
+// nine kinematic pieces below it whose colliders are on or off; with renderers, each floor and piece
+// is drawn too, as in the game.
 struct Level {
   Level(int floors, bool piecesOn) : scene(Project()) { Build(floors, piecesOn); }
   // The scene (and its physics world) exists before a level is loaded into it.
   explicit Level(Project project) : scene(std::move(project)) {}
-  void Build(int floors, bool piecesOn) {
+  void Build(int floors, bool piecesOn, bool renderers = false) {
     ground = scene.CreateObject("ground");
     ground->transform()->SetPosition({0, -0.5f, 0});
     ground->AddComponent<BoxCollider>()->SetSize({400, 1, 2000});
@@ -63,6 +65,7 @@ struct Level {
               10.0f + static_cast<float>(building / 2) * 19.0f};
       GameObject* floor = scene.CreateObject("floor");
       floor->transform()->SetPosition(at);
+      if (renderers) floor->AddComponent<MeshRenderer>()->size = {10, 1.5f, 10};
       floor->AddComponent<BoxCollider>()->SetSize({10, 1.5f, 10});
       floor->AddComponent<Rigidbody>()->SetIsKinematic(true);
       floors_.push_back(floor);
@@ -70,6 +73,7 @@ struct Level {
         GameObject* piece = scene.CreateObject("piece");
         piece->transform()->SetPosition(at + Vec3{static_cast<float>(p % 3) * 3.3f - 3.3f, 0,
                                                   static_cast<float>(p / 3) * 3.3f - 3.3f});
+        if (renderers) piece->AddComponent<MeshRenderer>()->size = {3.2f, 1.4f, 3.2f};
         auto* col = piece->AddComponent<BoxCollider>();
         col->SetSize({3.2f, 1.4f, 3.2f});
         col->SetEnabled(piecesOn);
@@ -88,13 +92,15 @@ struct Level {
   std::vector<GameObject*> pieces;
 };
 
-// Loading 400 floors × 9 pieces with their colliders on (3,600 kinematic bodies), and the first step.
+// Loading 400 floors × 9 pieces with their colliders on (3,600 kinematic bodies; with renderers
+// when the argument is 1), and the first step.
 void BM_LoadLevel(benchmark::State& state) {
+  const bool renderers = state.range(0) != 0;
   std::vector<double> load, first;
   for (auto _ : state) {
     Level level{Project()};
     auto t0 = Clock::now();
-    level.Build(400, true);
+    level.Build(400, true, renderers);
     auto t1 = Clock::now();
     level.Step();
     auto t2 = Clock::now();
@@ -108,7 +114,7 @@ void BM_LoadLevel(benchmark::State& state) {
   for (size_t i = 0; i < load.size(); ++i) total.push_back(load[i] + first[i]);
   state.counters["total_min_ms"] = Min(total);  // the least disturbed run on a shared machine
 }
-BENCHMARK(BM_LoadLevel)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevel)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // An idle level: floors asleep, pieces with colliders off. The step should cost next to nothing.
 void BM_IdleStep(benchmark::State& state) {

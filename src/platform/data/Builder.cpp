@@ -25,6 +25,7 @@ void Builder::CreateObjects(Transform* rootParent) {
     const Template::Node& n = nodes[i];
     Transform* parent = n.parent >= 0 ? objects_[static_cast<size_t>(n.parent)]->transform() : rootParent;
     GameObject* go = scene_.CreateObject(n.name, parent);
+    go->ReserveComponents(1 + n.components.size());
     objects_[i] = go;
     Transform* tr = go->transform();
     tr->SetLocalPosition(n.position);

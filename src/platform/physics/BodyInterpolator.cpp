@@ -35,6 +35,8 @@ void BodyInterpolator::Add(Rigidbody& body) {
 
 void BodyInterpolator::Remove(Rigidbody& body) {
   auto& list = entries();
+  // Every body switched off passes here; most were never interpolated.
+  if (std::none_of(list.begin(), list.end(), [&](const Entry& e) { return e.body.get() == &body; })) return;
   for (Entry& e : list)
     if (e.body.get() == &body && e.shown) {
       // Leaving with its true pose, not a lagging one.

@@ -28,6 +28,23 @@ constexpr btScalar kJointSlack = btScalar(1e-3);
 constexpr int kProjectionPasses = 12;
 // The swept sphere of continuous collision, as a share of the body's thinnest half size.
 constexpr float kSweptSphereShare = 0.9f;
+// A flush that brings at least this many bodies and colliders in (a level being made) finds their
+// broadphase pairs in one walk of the trees instead of one tree query per object.
+constexpr size_t kPairBatch = 128;
+
+// Bullet's own pair finder, for a walk of two trees.
+struct PairFinder final : btDbvt::ICollide {
+  explicit PairFinder(btDbvtBroadphase& bp) : bp(bp) {}
+  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+    if (a == b) return;
+    auto* pa = static_cast<btDbvtProxy*>(a->data);
+    auto* pb = static_cast<btDbvtProxy*>(b->data);
+    if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+    bp.m_paircache->addOverlappingPair(pa, pb);
+    ++bp.m_newpairs;
+  }
+  btDbvtBroadphase& bp;
+};
 
 btScalar Volume(const ShapeDims& d) {
   switch (d.kind) {
@@ -37,6 +54,13 @@ btScalar Volume(const ShapeDims& d) {
       return btScalar(4.18879) * d.radius * d.radius * d.radius + SIMD_PI * d.radius * d.radius * 2 * d.halfSegment;
   }
   return 0;
+}
+
+// The shape of every body without solid colliders (it never collides, so one serves them all:
+// a level's thousands of intact floor pieces need no shape of their own).
+btSphereShape& Placeholder() {
+  static btSphereShape shape(kPlaceholderRadius);
+  return shape;
 }
 
 Rigidbody* RegisteredBodyOn(const GameObject* go) {
@@ -54,8 +78,10 @@ void BodyRegistry::Clear() {
   for (BodyState* b : std::vector<BodyState*>(dynamics)) UnregisterBody(*b);
   for (BodyState* b : std::vector<BodyState*>(kinematics)) UnregisterBody(*b);
   for (ColliderState* c : std::vector<ColliderState*>(statics)) UnregisterCollider(*c);
-  for (BodyState* b : pendingBodies_) b->world = nullptr, b->queued = false, b->registered = false;
-  for (ColliderState* c : pendingColliders_) c->world = nullptr, c->queued = false, c->registered = false;
+  for (BodyState* b : pendingBodies_)
+    if (b) b->world = nullptr, b->queued = false, b->registered = false;
+  for (ColliderState* c : pendingColliders_)
+    if (c) c->world = nullptr, c->queued = false, c->registered = false;
 }
 
 btTransform BodyRegistry::ColliderPose(const ColliderState& c) const {
@@ -66,12 +92,14 @@ btTransform BodyRegistry::ColliderPose(const ColliderState& c) const {
 void BodyRegistry::Queue(ColliderState& c) {
   if (c.queued) return;
   c.queued = true;
+  c.queueIndex = static_cast<int>(pendingColliders_.size());
   pendingColliders_.push_back(&c);
 }
 
 void BodyRegistry::Queue(BodyState& b) {
   if (b.queued) return;
   b.queued = true;
+  b.queueIndex = static_cast<int>(pendingBodies_.size());
   pendingBodies_.push_back(&b);
 }
 
@@ -86,13 +114,14 @@ void BodyRegistry::RegisterBody(BodyState& b) {
 void BodyRegistry::UnregisterBody(BodyState& b) {
   ++w_.contacts.quietRemovals;
   b.registered = false;
+  // Pending lists keep their order (it is the order bodies reach Bullet): a slot is emptied, not erased.
   if (b.queued) {
-    std::erase(pendingBodies_, &b);
+    pendingBodies_[static_cast<size_t>(b.queueIndex)] = nullptr;
     b.queued = false;
   }
   if (b.inWorld) RemoveBody(b);
   if (b.listedDirty) {
-    std::erase(dirtyBodies_, &b);
+    dirtyBodies_[static_cast<size_t>(b.dirtyIndex)] = nullptr;
     b.listedDirty = false;
   }
   b.dirty = false;
@@ -120,7 +149,7 @@ void BodyRegistry::RegisterCollider(ColliderState& c) {
 void BodyRegistry::UnregisterCollider(ColliderState& c) {
   c.registered = false;
   if (c.queued) {
-    std::erase(pendingColliders_, &c);
+    pendingColliders_[static_cast<size_t>(c.queueIndex)] = nullptr;
     c.queued = false;
   }
   ++w_.contacts.quietRemovals;
@@ -245,6 +274,7 @@ void BodyRegistry::MarkDirty(BodyState& b) {
   b.dirty = true;
   if (!b.listedDirty) {
     b.listedDirty = true;
+    b.dirtyIndex = static_cast<int>(dirtyBodies_.size());
     dirtyBodies_.push_back(&b);
   }
 }
@@ -391,6 +421,7 @@ void BodyRegistry::AddCoreToBullet(BodyState& b) {
   }
   w_.world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   b.inBullet = true;
+  if (pairBatch_) batchAdded_.push_back(b.body.get());
 }
 
 void BodyRegistry::RemoveCoreFromBullet(BodyState& b) {
@@ -409,7 +440,7 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   bool wake = false;
   btVector3 lo, hi;
   if (b.inBullet) {
-    if (b.body->getCollisionShape() && b.body->getCollisionShape() != b.placeholder.get()) {
+    if (b.body->getCollisionShape() && b.body->getCollisionShape() != &Placeholder()) {
       const btBroadphaseProxy* h = b.body->getBroadphaseHandle();
       lo = h->m_aabbMin;
       hi = h->m_aabbMax;
@@ -437,8 +468,7 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   const btTransform toBody(btQuaternion::getIdentity(), -com);
   for (ColliderState* c : b.solids) c->bodyLocal = toBody * c->local;
   if (b.solids.empty()) {
-    if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(kPlaceholderRadius);
-    shape = b.placeholder.get();
+    shape = &Placeholder();
   } else if (b.solids.size() == 1 && IsIdentity(b.solids[0]->bodyLocal)) {
     shape = b.solids[0]->shape.get();
     b.solids[0]->childIndex = 0;
@@ -570,6 +600,7 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
   // Statics sleep for good: Bullet then skips their pairs with sleeping bodies.
   bool awake = c.owner && c.owner->body && c.owner->body->isActive();
   o.forceActivationState(awake ? ACTIVE_TAG : ISLAND_SLEEPING);
+  if (pairBatch_) batchAdded_.push_back(&o);
 }
 
 void BodyRegistry::RemoveOwnObject(ColliderState& c) {
@@ -814,27 +845,53 @@ void BodyRegistry::Flush() {
   // comes in: the walks then meet only what stays.
   for (const auto& [lo, hi] : laterWakes_) w_.sync.WakeAround(lo, hi);
   laterWakes_.clear();
+  if (pendingBodies_.size() + pendingColliders_.size() >= kPairBatch) BeginPairBatch();
   // Bodies first, so that the colliders below them find them.
   for (size_t i = 0; i < pendingBodies_.size(); ++i) {
     BodyState* b = pendingBodies_[i];
+    if (!b) continue;
     b->queued = false;
     if (b->registered && !b->inWorld) AddBody(*b);
   }
   pendingBodies_.clear();
   for (size_t i = 0; i < pendingColliders_.size(); ++i) {
     ColliderState* c = pendingColliders_[i];
+    if (!c) continue;
     c->queued = false;
     if (c->registered && !c->attached) Attach(*c, FindOwner(*c));
   }
   pendingColliders_.clear();
   for (size_t i = 0; i < dirtyBodies_.size(); ++i) {
     BodyState* b = dirtyBodies_[i];
+    if (!b) continue;
     b->listedDirty = false;
     if (b->dirty) RebuildBody(*b);
   }
   dirtyBodies_.clear();
+  if (pairBatch_) EndPairBatch();
   if (jointsPending_) BuildJoints();
   if (!heldForces_.empty()) ApplyHeldForces();
+}
+
+void BodyRegistry::BeginPairBatch() {
+  pairBatch_ = true;
+  w_.broadphase.m_deferedcollide = true;
+}
+
+void BodyRegistry::EndPairBatch() {
+  pairBatch_ = false;
+  // The bounds the next step gives what is awake (the contact margin added), so that the step
+  // finds them unchanged and does not search again; sleepers keep the bounds they came in with.
+  for (btCollisionObject* o : batchAdded_)
+    if (o->getBroadphaseHandle() && o->isActive()) w_.world.updateSingleAabb(o);
+  batchAdded_.clear();
+  w_.broadphase.m_deferedcollide = false;
+  // New proxies sit in the moving set: its pairs among itself and with the resting set.
+  btDbvtBroadphase& bp = w_.broadphase;
+  PairFinder finder(bp);
+  bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[1].m_root, finder);
+  bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[0].m_root, finder);
+  bp.m_needcleanup = true;
 }
 
 void BodyRegistry::LayerChanged(GameObject& go) {

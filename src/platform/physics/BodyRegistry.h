@@ -105,6 +105,10 @@ class BodyRegistry {
   // Wakes what lies in the old bounds of something leaving Bullet; for a tree being destroyed,
   // at the next flush, when all of it is gone.
   void WakeAround(const btVector3& lo, const btVector3& hi, const GameObject& leaving);
+  // Between these, objects entering Bullet skip the broadphase's pair query; the end finds the
+  // pairs of all of them in one pass.
+  void BeginPairBatch();
+  void EndPairBatch();
 
   PhysicsWorld::Impl& w_;
   std::vector<BodyState*> pendingBodies_;
@@ -115,6 +119,8 @@ class BodyRegistry {
   std::vector<ColliderState*> scratchColliders_;
   std::vector<Ref<Rigidbody>> heldForces_;
   std::vector<std::pair<btVector3, btVector3>> laterWakes_;
+  bool pairBatch_ = false;
+  std::vector<btCollisionObject*> batchAdded_;
 };
 
 }  // namespace physics

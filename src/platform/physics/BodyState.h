@@ -52,6 +52,8 @@ struct BodyState {
   bool childColliders = false;  // some collider sits on a descendant, not on the body's object
   int depth = 0;
   int listIndex = -1;
+  int queueIndex = -1;  // in the registry's pending list, while queued
+  int dirtyIndex = -1;  // in the registry's dirty list, while listed
   int awakeIndex = -1;  // in the sync's list of kinematic bodies that moved lately
   uint64_t lastMove = 0;  // the step it last moved in (kinematic)
   // The centre of mass in the object's frame: the Bullet body sits there.

@@ -46,52 +46,53 @@ bool SphereTouches(const ShapeDims& d, const btTransform& pose, const btVector3&
   return false;
 }
 
-// Separating axes of two boxes: the faces of each and the cross products of their edges. A gap
-// over kTouchDistance along any of them keeps them apart. Exact for overlap; at a corner-to-corner
-// miss it may call "touching" a gap up to about 1.7 kTouchDistance. A trigger overlapping a box
-// was most of a trigger pair's cost through GJK, whose penetration pass this never needs.
-bool BoxesTouch(const btVector3& ha, const btTransform& poseA, const btVector3& hb, const btTransform& poseB) {
-  const btMatrix3x3& ra = poseA.getBasis();
-  const btMatrix3x3& rb = poseB.getBasis();
-  // b's frame in a's: rotation r, offset t.
-  const btMatrix3x3 r = ra.transposeTimes(rb);
-  const btVector3 t = ra.transpose() * (poseB.getOrigin() - poseA.getOrigin());
-  // Near-parallel edges give near-zero cross products; the epsilon keeps those axes harmless.
-  constexpr btScalar kParallel = btScalar(1e-6);
-  btScalar ar[3][3];
+namespace {
+
+// The widest gap between two boxes over the axes of the separating-axis test (face normals of
+// both, and the crossings of their edges, each of unit length; edges too near parallel are left to
+// the faces). It is no more than their distance when they are apart; when it is below zero they
+// overlap, by at least that much along every axis.
+btScalar BoxGap(const btVector3& ha, const btTransform& a, const btVector3& hb, const btTransform& b) {
+  const btMatrix3x3& ra = a.getBasis();
+  const btMatrix3x3& rb = b.getBasis();
+  const btVector3 ua[3] = {ra.getColumn(0), ra.getColumn(1), ra.getColumn(2)};
+  const btVector3 ub[3] = {rb.getColumn(0), rb.getColumn(1), rb.getColumn(2)};
+  const btVector3 t = b.getOrigin() - a.getOrigin();
+  btScalar gap = -BT_LARGE_FLOAT;
+  auto test = [&](const btVector3& axis) {
+    const btScalar len2 = axis.length2();
+    if (len2 < btScalar(1e-10)) return;
+    const btScalar reachA = ha.x() * btFabs(ua[0].dot(axis)) + ha.y() * btFabs(ua[1].dot(axis)) + ha.z() * btFabs(ua[2].dot(axis));
+    const btScalar reachB = hb.x() * btFabs(ub[0].dot(axis)) + hb.y() * btFabs(ub[1].dot(axis)) + hb.z() * btFabs(ub[2].dot(axis));
+    gap = std::max(gap, (btFabs(t.dot(axis)) - reachA - reachB) / btSqrt(len2));
+  };
+  for (int i = 0; i < 3; ++i) {
+    test(ua[i]);
+    test(ub[i]);
+  }
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) ar[i][j] = std::fabs(r[i][j]) + kParallel;
-  const btScalar d = kTouchDistance;
-  for (int i = 0; i < 3; ++i) {
-    const btScalar extentB = hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2];
-    if (std::fabs(t[i]) > ha[i] + extentB + d) return false;
-  }
-  for (int j = 0; j < 3; ++j) {
-    const btScalar extentA = ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j];
-    const btScalar along = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
-    if (std::fabs(along) > extentA + hb[j] + d) return false;
-  }
-  for (int i = 0; i < 3; ++i) {
-    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int j = 0; j < 3; ++j) {
-      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      // Axis: a's edge i × b's edge j, of length sin(angle); the gap scales with it.
-      const btScalar len = std::sqrt(std::max(btScalar(0), btScalar(1) - r[i][j] * r[i][j]));
-      if (len < btScalar(1e-4)) continue;  // parallel edges: the face axes decide
-      const btScalar extentA = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
-      const btScalar extentB = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
-      const btScalar along = t[i2] * r[i1][j] - t[i1] * r[i2][j];
-      if (std::fabs(along) > extentA + extentB + d * len) return false;
-    }
-  }
-  return true;
+    for (int j = 0; j < 3; ++j) test(ua[i].cross(ub[j]));
+  return gap;
 }
+
+// Leeway for float rounding in the box test: closer calls go to the distance query.
+constexpr btScalar kGapSlack = btScalar(1e-4);
+
+}  // namespace
 
 bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const ColliderState& b, const btTransform& poseB) {
   if (a.dims.kind == Collider::Shape::Sphere) return SphereTouches(b.dims, poseB, poseA.getOrigin(), a.dims.radius);
   if (b.dims.kind == Collider::Shape::Sphere) return SphereTouches(a.dims, poseA, poseB.getOrigin(), b.dims.radius);
-  if (a.dims.kind == Collider::Shape::Box && b.dims.kind == Collider::Shape::Box)
-    return BoxesTouch(a.dims.half, poseA, b.dims.half, poseB);
+  if (a.dims.kind == Collider::Shape::Box && b.dims.kind == Collider::Shape::Box) {
+    // The distance query sees each box with its corners rounded by its margin: it lies between the
+    // box and its core (the box less the margin). Boxes clearly apart, or cores clearly overlapping,
+    // need no query; a level's first step tests thousands of such pairs.
+    if (BoxGap(a.dims.half, poseA, b.dims.half, poseB) >= kTouchDistance + kGapSlack) return false;
+    const auto& boxA = static_cast<const btBoxShape&>(*a.shape);
+    const auto& boxB = static_cast<const btBoxShape&>(*b.shape);
+    if (BoxGap(boxA.getHalfExtentsWithoutMargin(), poseA, boxB.getHalfExtentsWithoutMargin(), poseB) < -kGapSlack)
+      return true;
+  }
   // Boxes and capsules: one distance query, no contact points kept.
   btVoronoiSimplexSolver simplex;
   btGjkEpaPenetrationDepthSolver depth;

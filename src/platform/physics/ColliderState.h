@@ -50,6 +50,7 @@ struct ColliderState {
   Vec3 scale{1, 1, 1};                             // lossy scale the shape was built for
   ShapeDims dims;
   int listIndex = -1;  // in the world's statics or the owner's triggers
+  int queueIndex = -1;  // in the world's pending list, while queued
   int childIndex = -1;  // in the owner's solids
   int layer = 0;
   uint32_t triggerPairs = 0;  // trigger pairs of the last step that involve this collider
@@ -58,8 +59,6 @@ struct ColliderState {
 
 // Whether a collider's exact shape at a pose meets a sphere.
 bool SphereTouches(const ShapeDims& d, const btTransform& pose, const btVector3& centre, float radius);
-// Whether two boxes (half extents, poses) overlap or lie within kTouchDistance of each other.
-bool BoxesTouch(const btVector3& halfA, const btTransform& poseA, const btVector3& halfB, const btTransform& poseB);
 // Whether two colliders' exact shapes at their poses touch (yes or no, no contact points).
 bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const ColliderState& b, const btTransform& poseB);
 

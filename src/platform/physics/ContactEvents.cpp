@@ -138,6 +138,7 @@ void ContactEvents::CollectPairs() {
                      scanTriggers_.end());
   MergeTriggers();
   prevTriggers_.swap(curTriggers_);
+  byHigherValid_ = false;
   // Trigger events_ first, then the collisions that began.
   for (const PairRecord& r : newContacts_) AddEnterEvent(r, false);
   newContacts_.clear();
@@ -255,10 +256,24 @@ void ContactEvents::Depart(ColliderState& c) {
     }
   }
   if (c.triggerPairs == 0) return;
-  for (size_t i = 0; i < prevTriggers_.size(); ++i) {
-    PairRecord& r = prevTriggers_[i];
-    uint32_t lo = static_cast<uint32_t>(r.key >> 32), hi = static_cast<uint32_t>(r.key & 0xFFFFFFFFu);
-    if ((lo != c.serial && hi != c.serial) || !r.Current()) continue;
+  // The pairs with this collider as the lower serial are one run of the sorted list; those with
+  // it as the higher one come from the index by higher serial. Both runs ascend, and are merged so
+  // the exits go out in the list's order.
+  if (!byHigherValid_) IndexByHigher();
+  const uint64_t first = static_cast<uint64_t>(c.serial) << 32;
+  auto lowRun = std::lower_bound(prevTriggers_.begin(), prevTriggers_.end(), first,
+                                 [](const PairRecord& r, uint64_t k) { return r.key < k; });
+  size_t i = static_cast<size_t>(lowRun - prevTriggers_.begin());
+  size_t h = static_cast<size_t>(std::lower_bound(byHigher_.begin(), byHigher_.end(), first) - byHigher_.begin());
+  auto inLowRun = [&](size_t k) { return k < prevTriggers_.size() && (prevTriggers_[k].key >> 32) == c.serial; };
+  auto inHighRun = [&](size_t k) { return k < byHigher_.size() && (byHigher_[k] >> 32) == c.serial; };
+  while (inLowRun(i) || inHighRun(h)) {
+    size_t at;
+    if (inLowRun(i) && (!inHighRun(h) || i < (byHigher_[h] & 0xFFFFFFFFu))) at = i++;
+    else at = static_cast<size_t>(byHigher_[h++] & 0xFFFFFFFFu);
+    PairRecord& r = prevTriggers_[at];
+    uint32_t lo = static_cast<uint32_t>(r.key >> 32);
+    if (!r.Current()) continue;
     r.dead = true;
     ColliderState* survivor = lo == c.serial ? r.b : r.a;
     --survivor->triggerPairs;
@@ -266,6 +281,14 @@ void ContactEvents::Depart(ColliderState& c) {
     if (deliver) Deliver(PairEvent::Type::TriggerExit, nullptr, true, survivor->col, c.col);
   }
   c.triggerPairs = 0;
+}
+
+void ContactEvents::IndexByHigher() {
+  byHigher_.clear();
+  for (size_t i = 0; i < prevTriggers_.size(); ++i)
+    byHigher_.push_back((prevTriggers_[i].key << 32) | static_cast<uint64_t>(i));
+  std::sort(byHigher_.begin(), byHigher_.end());
+  byHigherValid_ = true;
 }
 
 void ContactEvents::Deliver(PairEvent::Type type, const PairEvent* ev, bool toA, Collider* self, Collider* other) {

@@ -57,6 +57,7 @@ class ContactEvents {
 
  private:
   void MergeTriggers();
+  void IndexByHigher();
   void ResolveColliders(PairRecord& r) const;
   static bool Leaving(const ColliderState& c);
   void AddEnterEvent(const PairRecord& r, bool trigger);
@@ -73,6 +74,11 @@ class ContactEvents {
   std::vector<uint64_t> stillTouching_;
   std::vector<PairEvent> events_;
   std::vector<uint64_t> cancelled_;
+  // The last step's trigger pairs by higher serial ((serial << 32) | place in prevTriggers_), made
+  // when a collider first leaves after a step: a level's thousands of leaving colliders each find
+  // their pairs without walking the whole list.
+  std::vector<uint64_t> byHigher_;
+  bool byHigherValid_ = false;
   int inFlight_ = -1;  // the event being handed out
   bool inFlightSecond_ = false;  // its second side is being told
 };

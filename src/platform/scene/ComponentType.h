@@ -29,6 +29,7 @@ struct ComponentType {
   Component* (*addTo)(GameObject& go) = nullptr;
   std::vector<MethodInfo> methods;
   const ComponentType* base = nullptr;  // methods are also looked up here
+  uint32_t id = 0;  // dense, from 0 in order of first use: indexes per-type tables
 
   // Methods of this type (and its registered bases) with the given name.
   std::vector<const MethodInfo*> FindMethods(std::string_view name) const {
@@ -41,6 +42,8 @@ struct ComponentType {
 };
 
 std::string ShortTypeName(const std::type_info& info);
+// The next free ComponentType::id.
+uint32_t NextComponentTypeId();
 
 template <class T>
 ComponentType& TypeOf() {
@@ -48,6 +51,7 @@ ComponentType& TypeOf() {
     ComponentType t;
     t.name = ShortTypeName(typeid(T));
     t.hooks = HooksOf<T>();
+    t.id = NextComponentTypeId();
     return t;
   }();
   return type;

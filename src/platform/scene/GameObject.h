@@ -50,11 +50,22 @@ class GameObject final : public Object {
   Component* AddComponent(const ComponentType& type);
 
   // The component as a T, or null: one compare of its type record for a final class (a level's
-  // thousands of lookups), a dynamic_cast otherwise.
+  // thousands of lookups); otherwise a dynamic_cast the first time a component type is asked
+  // about, and the answer kept by that type's id from then on (a component's type record is its
+  // exact class, and what a class derives from never changes).
   template <class T>
   static T* ComponentAs(Component* c) {
-    if constexpr (std::is_final_v<T>) return &c->type() == &TypeOf<T>() ? static_cast<T*>(c) : nullptr;
-    else return dynamic_cast<T*>(c);
+    if constexpr (std::is_final_v<T>) {
+      return &c->type() == &TypeOf<T>() ? static_cast<T*>(c) : nullptr;
+    } else {
+      std::vector<int8_t>& known = KnownIsA<T>();
+      const uint32_t id = c->type().id;
+      if (id < known.size() && known[id] != 0) return known[id] > 0 ? static_cast<T*>(c) : nullptr;
+      T* t = dynamic_cast<T*>(c);
+      if (id >= known.size()) known.resize(id + 1, 0);
+      known[id] = t ? 1 : -1;
+      return t;
+    }
   }
   template <class T>
   T* GetComponent() const {
@@ -107,6 +118,8 @@ class GameObject final : public Object {
   }
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Room for `count` components in all (the Transform included), so adding them does not regrow the list.
+  void ReserveComponents(size_t count) { components_.reserve(count); }
   // The object's path from the scene root, for messages.
   std::string Path() const;
 
@@ -116,6 +129,12 @@ class GameObject final : public Object {
   friend class Component;
   GameObject(Scene* scene, std::string name);
   Component* Attach(std::unique_ptr<Component> c, const ComponentType& type);
+  // Per T, by component type id: 1 is a T, -1 is not, 0 not asked yet.
+  template <class T>
+  static std::vector<int8_t>& KnownIsA() {
+    static std::vector<int8_t> known;
+    return known;
+  }
   void RefreshActive(bool parentActive);
   // Hands the waiting-to-be-destroyed state down the subtree after a destroy or a move.
   void RefreshPending();

@@ -29,6 +29,11 @@ const ComponentType* ComponentRegistry::Find(std::string_view name) const {
   return it == types_.end() ? nullptr : it->second;
 }
 
+uint32_t NextComponentTypeId() {
+  static uint32_t next = 0;
+  return next++;
+}
+
 std::string ShortTypeName(const std::type_info& info) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status),

@@ -161,12 +161,21 @@ void Scene::RunPendingStarts() {
   while (!pendingStart_.empty()) {
     std::vector<Ref<Component>> batch;
     batch.swap(pendingStart_);
-    std::stable_sort(batch.begin(), batch.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
-      const Component* ca = a.get();
-      const Component* cb = b.get();
-      int oa = ca ? ca->type_->executionOrder : 0, ob = cb ? cb->type_->executionOrder : 0;
-      return oa < ob;
-    });
+    // Sorted by order with each order read once: a level queues tens of thousands of starts.
+    std::vector<std::pair<int, uint32_t>> keys(batch.size());
+    bool sorted = true;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Component* c = batch[i].get();
+      keys[i] = {c ? c->type_->executionOrder : 0, static_cast<uint32_t>(i)};
+      sorted = sorted && (i == 0 || keys[i - 1].first <= keys[i].first);
+    }
+    if (!sorted) {
+      std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<Ref<Component>> ordered;
+      ordered.reserve(batch.size());
+      for (const auto& k : keys) ordered.push_back(std::move(batch[k.second]));
+      batch.swap(ordered);
+    }
     for (Ref<Component>& r : batch) {
       Component* c = r.get();
       if (!c) continue;

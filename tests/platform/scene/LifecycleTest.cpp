@@ -92,6 +92,7 @@ TEST_F(LifecycleTest, BatchWakesEverythingBeforeAnyStartAndOrderedStartsRunLast)
   Tick();
   ASSERT_LT(IndexOf("b.Awake"), IndexOf("a.Start"));
   EXPECT_LT(IndexOf("a.Awake"), IndexOf("b.Awake"));
+  EXPECT_LT(IndexOf("a.Start"), IndexOf("b.Start")) << "equal orders keep creation order";
   EXPECT_LT(IndexOf("a.Start"), IndexOf("last.Start"));
   EXPECT_LT(IndexOf("b.Start"), IndexOf("last.Start"));
   EXPECT_LT(IndexOf("last.Start"), IndexOf("a.Update"));
@@ -244,6 +245,54 @@ TEST_F(LifecycleTest, LookupsInChildrenAndParents) {
   EXPECT_EQ(mid->GetComponentInChildren<Recorder>(true), leafRec);
   EXPECT_EQ(root->GetComponentsInChildren<Recorder>().size(), 1u);
   EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true).size(), 2u);
+}
+
+// A small class tree for lookups by a base class.
+class Part : public Component {};
+class Wheel : public Part {};
+class Spoke final : public Wheel {};
+
+template <class T>
+std::vector<std::string> NamesOf(GameObject* go) {
+  std::vector<T*> found;
+  go->GetComponents<T>(found);
+  std::vector<std::string> names;
+  for (T* t : found) names.push_back(t->type().name);
+  return names;
+}
+
+// Lookups by a base class keep their answer per component type after the first one: each type
+// must still be told apart, whichever was asked about first and on whichever object.
+TEST_F(LifecycleTest, LookupsByABaseClassTellEveryTypeApart) {
+  GameObject* plain = Create("plain");
+  plain->AddComponent<Recorder>();
+  GameObject* mixed = Create("mixed");
+  mixed->AddComponent<Spoke>();
+  mixed->AddComponent<Recorder>();
+  mixed->AddComponent<Wheel>();
+  mixed->AddComponent<Part>();
+  GameObject* wheelFirst = Create("wheelFirst");
+  wheelFirst->AddComponent<Wheel>();
+  wheelFirst->AddComponent<Spoke>();
+  struct Ask {
+    GameObject* go;
+    std::vector<std::string> parts, wheels;
+  };
+  const std::vector<Ask> asks = {
+      {plain, {}, {}},
+      {mixed, {"Spoke", "Wheel", "Part"}, {"Spoke", "Wheel"}},
+      {wheelFirst, {"Wheel", "Spoke"}, {"Wheel", "Spoke"}},
+      {plain, {}, {}},
+  };
+  // Twice over: the first pass fills what is known, the second reads it back.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(a.go->name() + " pass " + std::to_string(pass));
+      EXPECT_EQ(NamesOf<Part>(a.go), a.parts);
+      EXPECT_EQ(NamesOf<Wheel>(a.go), a.wheels);
+      EXPECT_EQ(a.go->GetComponent<Part>() != nullptr, !a.parts.empty());
+    }
+  EXPECT_EQ(wheelFirst->GetComponent<Spoke>()->type().name, "Spoke");
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+// Objects that reach the world together, as a level does, must pair up exactly as objects that
+// arrive one by one; and a collider that leaves while it is in many trigger pairs ends each of them
+// once, whichever side of the pair it was made on.
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PhysicsFixture.h"
+#include "platform/physics/PhysicsWorldImpl.h"
+
+namespace cr::test {
+namespace {
+
+class BulkAddTest : public PhysicsFixture {
+ protected:
+  // A street of kinematic triggers, each overlapping its neighbours, with a static kerb beside every
+  // fourth one, all at z; with oneByOne each object reaches the world before the next is made.
+  std::vector<ContactLog*> Street(const std::string& prefix, float z, bool oneByOne) {
+    std::vector<ContactLog*> logs;
+    for (int i = 0; i < 160; ++i) {
+      const float x = static_cast<float>(i) * 0.8f - 64.0f;
+      GameObject* t = Box((prefix + "T" + std::to_string(i)).c_str(), {x, 0.4f, z});
+      t->GetComponent<BoxCollider>()->SetIsTrigger(true);
+      Body(t, 1, true);
+      logs.push_back(Log(t));
+      if (i % 4 == 0) Box((prefix + "K" + std::to_string(i)).c_str(), {x, 0.2f, z + 0.9f}, {1, 0.4f, 1});
+      if (oneByOne) world().impl().registry.Flush();
+    }
+    return logs;
+  }
+  // The world's broadphase pairs as name pairs, with the street's prefix taken off.
+  std::set<std::pair<std::string, std::string>> PairsOf(const std::string& prefix) {
+    std::set<std::pair<std::string, std::string>> out;
+    btOverlappingPairCache& cache = *world().impl().broadphase.getOverlappingPairCache();
+    auto name = [&](const btBroadphaseProxy* p) {
+      const auto* info = physics::InfoOf(static_cast<const btCollisionObject*>(p->m_clientObject));
+      const physics::ColliderState* c = info->collider;
+      if (!c && info->body && !info->body->solids.empty()) c = info->body->solids.front();
+      return c ? c->go->name() : std::string("?");
+    };
+    auto strip = [&](std::string n, bool& ours) {
+      ours = n.rfind(prefix, 0) == 0;
+      return ours ? n.substr(prefix.size()) : n;
+    };
+    for (int i = 0; i < cache.getNumOverlappingPairs(); ++i) {
+      const btBroadphasePair& p = cache.getOverlappingPairArray()[i];
+      bool oursA = false, oursB = false;
+      std::string a = strip(name(p.m_pProxy0), oursA), b = strip(name(p.m_pProxy1), oursB);
+      if (!oursA && !oursB) continue;
+      out.insert(std::minmax(a, b));
+    }
+    return out;
+  }
+  static std::vector<std::string> Stripped(const ContactLog* log, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (std::string e : log->events) {
+      if (size_t at = e.find(prefix); at != std::string::npos) e.erase(at, prefix.size());
+      out.push_back(e);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(BulkAddTest, AStreetMadeInOneGoPairsAsOneMadePieceByPiece) {
+  Ground();
+  std::vector<ContactLog*> together = Street("A", 0.0f, false);
+  std::vector<ContactLog*> apart = Street("B", 40.0f, true);
+  Step();
+  const auto pairsTogether = PairsOf("A"), pairsApart = PairsOf("B");
+  EXPECT_GT(pairsTogether.size(), 300u);
+  EXPECT_EQ(pairsTogether, pairsApart);
+  // Still triggers sleep with their bodies: a nudge wakes them, and they report what they overlap.
+  for (auto* group : {&together, &apart})
+    for (ContactLog* log : *group) log->transform()->SetPosition(log->transform()->position() + Vec3{0, 0.001f, 0});
+  Step();
+  for (size_t i = 0; i < together.size(); ++i) {
+    SCOPED_TRACE("trigger " + std::to_string(i));
+    EXPECT_FALSE(together[i]->events.empty());
+    EXPECT_EQ(Stripped(together[i], "A"), Stripped(apart[i], "B"));
+  }
+}
+
+// A trigger creeping along (as the player's pull zone does) keeps the loose bounds it has, so its
+// own moves find no new pairs; a level's worth of statics arriving at once must still pair with it.
+TEST_F(BulkAddTest, AMovingTriggerMeetsStaticsThatCameInWithALevel) {
+  GameObject* zone = Box("Zone", {0, 0, 0}, {6, 2, 6});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  Body(zone, 1, true);
+  ContactLog* log = Log(zone);
+  int steps = 0;
+  auto creep = [&] {
+    zone->transform()->SetPosition({0.001f * static_cast<float>(++steps), 0, 0});
+    Step();
+  };
+  for (int i = 0; i < 5; ++i) creep();
+  for (int i = 0; i < 200; ++i) {
+    const bool inside = i % 50 == 0;
+    const float x = inside ? -2.0f + static_cast<float>(i / 50) : 20.0f + static_cast<float>(i % 20) * 2.0f;
+    Box(("Prop" + std::to_string(i)).c_str(), {x, 0, inside ? 0.0f : static_cast<float>(i / 20) * 2.0f});
+  }
+  creep();
+  EXPECT_EQ(log->events, (std::vector<std::string>{"Enter:Prop0", "Enter:Prop50", "Enter:Prop100", "Enter:Prop150"}));
+}
+
+// A trigger overlapping statics made before it (its pairs as the higher serial) and after it (as
+// the lower), next to a second trigger on the same statics that stays.
+TEST_F(BulkAddTest, ATriggerThatLeavesEndsEachOfItsPairsOnce) {
+  std::vector<ContactLog*> before, after;
+  for (int i = 0; i < 3; ++i) before.push_back(Log(Box(("Before" + std::to_string(i)).c_str(), {static_cast<float>(i), 0, 0})));
+  auto trigger = [&](const char* name, float z) {
+    GameObject* t = Box(name, {1, 0, z}, {4, 1, 1});
+    t->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    Body(t, 1, true);
+    return t;
+  };
+  Ref<GameObject> leaving(trigger("Leaving", 0.2f));
+  Ref<GameObject> staying(trigger("Staying", -0.2f));
+  for (int i = 0; i < 3; ++i) after.push_back(Log(Box(("After" + std::to_string(i)).c_str(), {static_cast<float>(i), 0, 0})));
+  // The triggers creep, so that they stay awake and keep testing what they overlap.
+  float y = 0.0f;
+  auto creep = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      y += 0.0005f;
+      for (GameObject* t : {leaving.get(), staying.get()})
+        if (t) t->transform()->SetPosition({1, y, t->transform()->position().z});
+      Step();
+    }
+  };
+  creep(2);
+  leaving->GetComponent<BoxCollider>()->SetEnabled(false);
+  creep(3);
+  // The pairs that stay are untouched: the second trigger leaving ends them in turn.
+  scene().DestroyImmediate(staying.get());
+  creep(3);
+  for (const auto* group : {&before, &after})
+    for (ContactLog* log : *group) {
+      SCOPED_TRACE(log->name());
+      EXPECT_EQ(log->events,
+                (std::vector<std::string>{"Enter:Leaving", "Enter:Staying", "Exit:Leaving", "Exit:Staying"}));
+    }
+}
+
+}  // namespace
+}  // namespace cr::test
