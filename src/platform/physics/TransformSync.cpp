@@ -21,6 +21,7 @@ constexpr float kKinematicTeleportDistance = 5.0f;
 TransformSync::TransformSync(PhysicsWorld::Impl& world) : w_(world) {
   moved_.reserve(1024);
   waking_.reserve(64);
+  oldShapes_.reserve(16);
   awake_.reserve(256);
 }
 
@@ -208,13 +209,13 @@ bool TransformSync::CheckColliders(BodyState& b, const Transform& moved) {
   for (size_t i = 0; i < b.triggers.size(); ++i) check(b.triggers[i]);
   if (rebuild) {
     // Keep the old shapes alive until the body has let go of them.
-    std::vector<std::unique_ptr<btCollisionShape>> old;
     for (ColliderState* c : b.solids)
       if (c->tr->lossyScale() != c->scale) {
-        old.push_back(std::move(c->shape));
+        oldShapes_.push_back(std::move(c->shape));
         w_.registry.BuildShape(*c);
       }
     w_.registry.RebuildBody(b);
+    oldShapes_.clear();
   }
   return rebuild;
 }
