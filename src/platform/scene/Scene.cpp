@@ -159,14 +159,23 @@ void Scene::EndBatch() {
 void Scene::RunPendingStarts() {
   // Components created by a Start run their own Start in this same stage, before any update.
   while (!pendingStart_.empty()) {
-    std::vector<Ref<Component>> batch;
+    // The two lists trade storage, so a steady frame's few starts allocate nothing.
+    std::vector<Ref<Component>> batch = std::move(startScratch_);
+    batch.clear();
     batch.swap(pendingStart_);
-    std::stable_sort(batch.begin(), batch.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+    auto before = [](const Ref<Component>& a, const Ref<Component>& b) {
       const Component* ca = a.get();
       const Component* cb = b.get();
       int oa = ca ? ca->type_->executionOrder : 0, ob = cb ? cb->type_->executionOrder : 0;
       return oa < ob;
-    });
+    };
+    if (batch.size() <= 32) {
+      // A few: sorted in place (the library's stable sort takes a buffer from the heap).
+      for (size_t i = 1; i < batch.size(); ++i)
+        for (size_t k = i; k > 0 && before(batch[k], batch[k - 1]); --k) std::swap(batch[k], batch[k - 1]);
+    } else {
+      std::stable_sort(batch.begin(), batch.end(), before);
+    }
     for (Ref<Component>& r : batch) {
       Component* c = r.get();
       if (!c) continue;
@@ -176,6 +185,8 @@ void Scene::RunPendingStarts() {
       AddToLists(c);
       SafeCall(c, "Start", [&] { c->Start(); });
     }
+    batch.clear();
+    startScratch_ = std::move(batch);
   }
   FlushGraveyard();
 }
