@@ -9,8 +9,9 @@
 //
 //   game_bench [--level N] [--runs R] [--seed S] [--frames F] [--sites] [--per-frame]
 //
-// --per-frame lists every measured frame that allocated, with its two counts. Bullet's count is of
-// blocks its free lists could not give back (see BulletHeap).
+// --per-frame lists every measured frame that allocated, with its two counts. The engine's block
+// pools count as allocations only for blocks they could not give back from their free lists: Bullet's
+// (see BulletHeap) in the Bullet column, routine frames and tween slots with operator new.
 //
 // --level is the level as the HUD shows it (stored counter N - 1). Each run is a fresh process
 // state (scene, settings, random stream); figures are printed per run and as medians over runs.

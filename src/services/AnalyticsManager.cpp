@@ -69,6 +69,9 @@ void AnalyticsManager::InitCallback() {
 }
 
 void AnalyticsManager::Start() {
+  // Every backend is made now, with the game: the first level event finds them all.
+  UsageAnalyticsSdk& usage = UsageAnalyticsSdk::Current();
+  AttributionSdk& attribution = AttributionSdk::Current();
   if (!androidAnalyticsApiKey.empty()) {
     UsageStartConfig config;
     config.crashReporting = true;
@@ -76,10 +79,9 @@ void AnalyticsManager::Start() {
     config.logLevel = "verbose";
     config.messaging = true;
     config.allPerformanceMetrics = true;
-    UsageAnalyticsSdk::Current().Start(config, androidAnalyticsApiKey);
+    usage.Start(config, androidAnalyticsApiKey);
   }
   if (!attributionDevKey.empty()) {
-    AttributionSdk& attribution = AttributionSdk::Current();
     attribution.Init(attributionDevKey, "");
     attribution.Start();
   }

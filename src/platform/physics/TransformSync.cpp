@@ -23,6 +23,7 @@ TransformSync::TransformSync(PhysicsWorld::Impl& world) : w_(world) {
   waking_.reserve(64);
   oldShapes_.reserve(16);
   awake_.reserve(256);
+  nestedDynamics_.reserve(256);
 }
 
 void TransformSync::Watch(Transform& t) {
@@ -284,8 +285,10 @@ void TransformSync::RebuildNested() {
   nestedDynamics_.clear();
   for (BodyState* b : w_.registry.dynamics)
     if (b->nested) nestedDynamics_.push_back(b);
-  std::stable_sort(nestedDynamics_.begin(), nestedDynamics_.end(),
-                   [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
+  // By depth, then in list order (as they were taken): the library's stable sort would allocate.
+  std::sort(nestedDynamics_.begin(), nestedDynamics_.end(), [](const BodyState* a, const BodyState* b) {
+    return a->depth != b->depth ? a->depth < b->depth : a->listIndex < b->listIndex;
+  });
 }
 
 void TransformSync::AfterStep(float dt) {
