@@ -7,7 +7,11 @@
 // instantiation, which is allowed to allocate. "frames*" is the frames with an operator new / with
 // any allocation (operator new or Bullet's).
 //
-//   game_bench [--level N] [--runs R] [--seed S] [--frames F] [--sites]
+//   game_bench [--level N] [--runs R] [--seed S] [--frames F] [--sites] [--per-frame]
+//
+// --per-frame lists every measured frame that allocated, with its two counts. The engine's block
+// pools count as allocations only for blocks they could not give back from their free lists: Bullet's
+// (see BulletHeap) in the Bullet column, routine frames and tween slots with operator new.
 //
 // --level is the level as the HUD shows it (stored counter N - 1). Each run is a fresh process
 // state (scene, settings, random stream); figures are printed per run and as medians over runs.
@@ -28,13 +32,12 @@
 #include <string>
 #include <vector>
 
-#include <btBulletDynamicsCommon.h>
-
 #include "AllocCounter.h"
 #include "app/FingerPlayer.h"
 #include "core/GameManager.h"
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
+#include "platform/base/BlockPool.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/data/Assets.h"
@@ -43,6 +46,7 @@
 #include "platform/kinds/Input.h"
 #include "platform/kinds/Ui.h"
 #include "platform/kinds/UiLayout.h"
+#include "platform/physics/BulletHeap.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
@@ -77,14 +81,14 @@ void RecordSite(bool bullet) {
   g_inRecorder = false;
 }
 
-void* BulletAlloc(size_t n) {
-  if (bench::g_countAllocs) {
-    ++g_bulletAllocs;
-    RecordSite(true);
-  }
-  return std::malloc(n);
+// Blocks the engine's pools could not give back (new small blocks, every large one): Bullet's
+// count apart, the others (routine frames, tween slots) as operator new.
+void OnPoolFresh(const BlockPool& pool, size_t) {
+  if (!bench::g_countAllocs) return;
+  const bool bullet = &pool == &physics::BulletHeap::pool();
+  ++(bullet ? g_bulletAllocs : bench::g_allocs);
+  RecordSite(bullet);
 }
-void BulletFree(void* p) { std::free(p); }
 
 std::string Demangle(const char* symbol) {
   // "binary(mangled+0x12) [0x...]" -> the demangled function name.
@@ -100,7 +104,7 @@ std::string Demangle(const char* symbol) {
 }
 
 bool Skipped(const std::string& f) {
-  static const char* noise[] = {"RecordSite", "CountedAlloc", "BulletAlloc", "operator new", "btAlignedAlloc",
+  static const char* noise[] = {"RecordSite", "CountedAlloc", "OnPoolFresh", "BlockPool", "operator new", "btAlignedAlloc",
                                 "std::", "__gnu_cxx", "btAlignedObjectArray", "__libc", "_start", "main"};
   for (const char* n : noise)
     if (f.find(n) != std::string::npos) return true;
@@ -143,6 +147,13 @@ struct Options {
   uint64_t seed = 7;
   int frames = 36000;
   bool sites = false;
+  bool perFrame = false;
+};
+
+// A measured frame that allocated: its number (1 = the start tap's frame) and its counts.
+struct AllocFrame {
+  int frame;
+  long long allocs, bullet;
 };
 
 struct RunFigures {
@@ -153,6 +164,7 @@ struct RunFigures {
   int worstFrame = 0;
   long long allocs = 0, bulletAllocs = 0, allocFrames = 0, newFrames = 0;
   int maxAwake = 0, maxDynamic = 0;
+  std::vector<AllocFrame> allocFrameList;
 };
 
 bool Showing(const Ref<GameObject>& screen) { return screen && screen->activeInHierarchy(); }
@@ -250,7 +262,10 @@ RunFigures PlayOnce(const Options& o, int run) {
       }
       f.allocs += allocs;
       f.bulletAllocs += g_bulletAllocs;
-      if (allocs + g_bulletAllocs > 0) ++f.allocFrames;
+      if (allocs + g_bulletAllocs > 0) {
+        ++f.allocFrames;
+        f.allocFrameList.push_back({static_cast<int>(frame.size()), allocs, g_bulletAllocs});
+      }
       if (allocs > 0) ++f.newFrames;
       auto st = scene.physics().stats();
       f.maxAwake = std::max(f.maxAwake, st.awakeBodies);
@@ -321,6 +336,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (FilteredOut(a, "game_bench")) std::exit(0);
     } else if (a == "--sites") {
       o.sites = true;
+    } else if (a == "--per-frame") {
+      o.perFrame = true;
     } else if (a == "--level" && value(1, 100000, v)) {
       o.level = static_cast<int>(v);
     } else if (a == "--runs" && value(1, 1000, v)) {
@@ -331,7 +348,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       o.frames = static_cast<int>(v);
     } else {
       std::fprintf(stderr, "game_bench: bad argument \"%s\" (or its value)\nusage: game_bench [--level N] [--runs R] "
-                   "[--seed S] [--frames F] [--sites]\n", a.c_str());
+                   "[--seed S] [--frames F] [--sites] [--per-frame]\n", a.c_str());
       return false;
     }
   }
@@ -343,7 +360,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, o)) return 2;
-  btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+  BlockPool::onFresh = &OnPoolFresh;
   bench::g_onCountedAlloc = [] { RecordSite(false); };
   Log::printLevel = LogLevel::Warning;
   std::vector<RunFigures> runs;
@@ -358,6 +375,13 @@ int main(int argc, char** argv) {
                 100 * f.eventsShare, 100 * f.logicShare, f.physicsWorst, f.allocs, f.bulletAllocs, f.newFrames, f.allocFrames,
                 f.maxAwake);
     std::fflush(stdout);
+    if (o.perFrame) {
+      std::printf("frames with an allocation (frame: operator new / Bullet):");
+      for (size_t k = 0; k < f.allocFrameList.size(); ++k)
+        std::printf("%s%d: %lld/%lld", k % 8 ? ", " : "\n  ", f.allocFrameList[k].frame, f.allocFrameList[k].allocs,
+                    f.allocFrameList[k].bullet);
+      std::printf("\n");
+    }
     runs.push_back(f);
     if (o.sites) {
       PrintSites();

@@ -25,6 +25,7 @@
 #include "platform/time/Time.h"
 #include "platform/scene/Transform.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/BulletHeap.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -43,13 +44,12 @@ constexpr int kSeeds = 5;  // piles settle chaotically: each figure spans five c
 constexpr float kDt = 0.02f;
 constexpr float kStreetLength = 400.0f;
 
-// Bullet allocates through its own hook, counted apart from operator new (our code and the STL).
+// Bullet allocates through its own heap, counted apart from operator new (our code and the STL):
+// the blocks its free lists could not give back.
 long long g_bulletAllocs = 0;
-void* CountedAlloc(size_t n) {
-  if (bench::g_countAllocs) ++g_bulletAllocs;
-  return std::malloc(n);
+void CountFresh(const BlockPool& pool, size_t) {
+  if (bench::g_countAllocs && &pool == &physics::BulletHeap::pool()) ++g_bulletAllocs;
 }
-void CountedFree(void* p) { std::free(p); }
 
 // The same numbers for both worlds.
 struct Rng {
@@ -552,7 +552,7 @@ BENCHMARK(BM_AllocationsBare)->Arg(300)->Arg(1500)->Iterations(100)->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-  btAlignedAllocSetCustom(&CountedAlloc, &CountedFree);
+  BlockPool::onFresh = &CountFresh;
   cr::Log::printLevel = cr::LogLevel::Warning;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/base/Log.h"
+#include "platform/kinds/ParticleSystem.h"
 #include "platform/scene/Registry.h"
 
 namespace cr {
@@ -42,6 +43,8 @@ void ObjectPooler::Awake() {
     queue.items.reserve(static_cast<size_t>(std::max(pool.Size, 0)));
     for (int n = 0; n < pool.Size; ++n) {
       GameObject* copy = Instantiate(pool.Template, transform());
+      // Its effects get their room now, with the level: a spawn in play allocates nothing.
+      for (ParticleSystem* ps : copy->GetComponentsInChildren<ParticleSystem>(true)) ps->Prewarm();
       copy->SetActive(false);
       queue.items.emplace_back(copy);
     }

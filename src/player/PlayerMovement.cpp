@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +33,14 @@
 
 namespace cr {
 namespace {
+
+// The on-screen line of a hit, built in storage made before the game starts and kept from one hit
+// to the next.
+std::string g_hitLine = [] {
+  std::string s;
+  s.reserve(96);
+  return s;
+}();
 
 [[maybe_unused]] const bool kResetRegistered = (Scene::AddStaticReset([] { PlayerMovement::_instance.reset(); }), true);
 
@@ -467,7 +476,10 @@ void PlayerMovement::OnTriggerEnter(Collider* other) {
   const Vec2 range = d.minMaxSize;
   const float gain = d.Hit(d.transform()->position() - transform()->position(), targetSize);
   if (gain < 0.0f || targetSize > range.x) GameSounds::Play(gain < 0.0f ? SoundCue::Crash : SoundCue::Hit);
-  Need(UIManager::Instance(), "UIManager").PrintScrren(fmt::format("{}  /n  ({:.1f}, {:.1f})", gain, range.x, range.y));
+  std::string& line = g_hitLine;
+  line.clear();
+  fmt::format_to(std::back_inserter(line), "{}  /n  ({:.1f}, {:.1f})", gain, range.x, range.y);
+  Need(UIManager::Instance(), "UIManager").PrintScrren(line);
   Need(objectPuller, "objectPuller").ScanObjects();
   if (gain < 0.0f) {
     ++PlayCounters::crashes;

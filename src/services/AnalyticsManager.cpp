@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <string_view>
 
 #include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
@@ -33,6 +35,15 @@ std::string ReadKey(const char* name, const char* envVar, size_t length, bool ca
   return *key;
 }
 
+// The parameter set of a level event, written into storage made before the game starts and kept
+// from one event to the next: sending an event allocates nothing on the game's side.
+struct EventStorage {
+  EventParams parameters{{"Level", std::string()}};
+  Json socialParameters = {{"Level", ""}};
+  std::string main = "main";
+};
+EventStorage g_event;
+
 }  // namespace
 
 void AnalyticsManager::Awake() {
@@ -58,6 +69,9 @@ void AnalyticsManager::InitCallback() {
 }
 
 void AnalyticsManager::Start() {
+  // Every backend is made now, with the game: the first level event finds them all.
+  UsageAnalyticsSdk& usage = UsageAnalyticsSdk::Current();
+  AttributionSdk& attribution = AttributionSdk::Current();
   if (!androidAnalyticsApiKey.empty()) {
     UsageStartConfig config;
     config.crashReporting = true;
@@ -65,10 +79,9 @@ void AnalyticsManager::Start() {
     config.logLevel = "verbose";
     config.messaging = true;
     config.allPerformanceMetrics = true;
-    UsageAnalyticsSdk::Current().Start(config, androidAnalyticsApiKey);
+    usage.Start(config, androidAnalyticsApiKey);
   }
   if (!attributionDevKey.empty()) {
-    AttributionSdk& attribution = AttributionSdk::Current();
     attribution.Init(attributionDevKey, "");
     attribution.Start();
   }
@@ -76,16 +89,20 @@ void AnalyticsManager::Start() {
 }
 
 void AnalyticsManager::Send(const char* event, int n) {
-  const std::string level = std::to_string(n);
-  const EventParams parameters{{"Level", level}};
-  UsageAnalyticsSdk::Current().TrackEvent(event, parameters, false);
-  AttributionSdk::Current().SendEvent(event, parameters);
-  SocialSdk::Current().LogAppEvent(event, std::nullopt, ToJson(parameters));
-  const std::string e = event;
+  EventStorage& k = g_event;
+  char digits[16];
+  const auto written = std::to_chars(digits, digits + sizeof digits, n);
+  std::string& level = k.parameters[0].second;
+  level.assign(digits, written.ptr);
+  k.socialParameters.front().get_ref<std::string&>() = level;
+  UsageAnalyticsSdk::Current().TrackEvent(event, k.parameters, false);
+  AttributionSdk::Current().SendEvent(event, k.parameters);
+  SocialSdk::Current().LogAppEvent(event, std::nullopt, k.socialParameters);
+  const std::string_view e = event;
   const ProgressionStatus status = e == "Start" ? ProgressionStatus::Start
                                    : e == "Win" ? ProgressionStatus::Complete
                                                 : ProgressionStatus::Fail;
-  ProgressionSdk::Current().AddProgressionEvent(status, "main", level);
+  ProgressionSdk::Current().AddProgressionEvent(status, k.main, level);
 }
 
 void AnalyticsManager::StartEvent(int level) { Send("Start", level + 1); }

@@ -168,7 +168,8 @@ void UIManager::BumpCoin() {
   });
 }
 
-void UIManager::PrintScrren(const std::string& tx) { Need(screenText.get(), "screenText").SetText(tx); }
+// Assigned into the label's own text: once it has held a line this long, a new one allocates nothing.
+void UIManager::PrintScrren(const std::string& tx) { Need(screenText.get(), "screenText").text = tx; }
 
 CR_COMPONENT(UIManager) {
   r.Method("Blink", &UIManager::Blink);

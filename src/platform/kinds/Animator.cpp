@@ -483,24 +483,35 @@ void Animator::FireEvent(const AnimatorController::AnimationEvent& e) {
                        : e.args == Args::Float ? static_cast<const void*>(&oneFloat)
                                                : static_cast<const void*>(&vectorFloat);
   // Every component of the object that has the method receives the event, in component order.
-  std::vector<Ref<Component>> receivers;
+  // The list is the animator's own, reused: an event allocates nothing.
+  std::vector<Ref<Component>> nested;
+  std::vector<Ref<Component>>& receivers = firing_ ? nested : receivers_;
+  const bool outermost = !firing_;
+  firing_ = true;
+  receivers.clear();
   for (const auto& c : gameObject()->components()) receivers.emplace_back(c.get());
   bool found = false;
-  for (Ref<Component>& ref : receivers) {
-    Component* c = ref.get();
+  for (size_t i = 0; i < receivers.size(); ++i) {
+    Component* c = receivers[i].get();
     if (!c) continue;
     const MethodInfo* exact = nullptr;
     const MethodInfo* bare = nullptr;
-    for (const MethodInfo* m : c->type().FindMethods(e.method)) {
-      if (m->signature == wanted) exact = m;
-      else if (m->arity == 0) bare = m;
-    }
+    for (const ComponentType* t = &c->type(); t; t = t->base)
+      for (const MethodInfo& m : t->methods) {
+        if (m.name != e.method) continue;
+        if (m.signature == wanted) exact = &m;
+        else if (m.arity == 0) bare = &m;
+      }
     // A method without parameters takes an event with arguments too.
     const MethodInfo* m = exact ? exact : bare;
     if (!m) continue;
     found = true;
     const void* args = m == exact ? packed : static_cast<const void*>(&none);
     scene()->SafeCall(c, e.method.c_str(), [&] { m->call(*c, args); });
+  }
+  if (outermost) {
+    receivers.clear();
+    firing_ = false;
   }
   if (!found)
     Warn("event:" + e.method, "animation event \"" + e.method + "\" has no receiver with matching arguments");

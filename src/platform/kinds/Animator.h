@@ -187,6 +187,10 @@ class Animator : public Component {
   bool freshEntry_ = true;  // events at time 0 fire on the first advance after entry
   unsigned stateSerial_ = 0;  // bumps on every state change, to notice changes made by callbacks
   mutable bool warnedNoController_ = false;
+  // The receivers of the event being fired, kept between events (an event fired from a receiver
+  // gets storage of its own).
+  std::vector<Ref<Component>> receivers_;
+  bool firing_ = false;
 };
 
 }  // namespace cr

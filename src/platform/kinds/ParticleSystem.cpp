@@ -96,6 +96,18 @@ int ParticleSystem::Reserve(int n) {
   return want - count_;
 }
 
+void ParticleSystem::Prewarm() {
+  const int cap = std::clamp(maxParticles, 0, kMaxParticlesLimit);
+  double burst = 0;
+  for (const ParticleBurst& b : bursts) burst += std::max(b.count, 0);
+  // Bursts of the cycles a particle outlives, and what the steady rate keeps alive.
+  const double lifetime = std::max(startLifetime, 0.0f);
+  const double cycles = loop && duration > 0.0f ? std::ceil(lifetime / duration) + 1.0 : 1.0;
+  const double alive = burst * cycles + std::ceil(std::max(emissionRate, 0.0f) * lifetime) + 1.0;
+  const auto want = static_cast<size_t>(std::min(alive, static_cast<double>(cap)));
+  if (want > buffer_.capacity()) buffer_.reserve(want);
+}
+
 void ParticleSystem::OnEnable() {
   // Every activation starts the effect over, as pooled effects expect.
   if (playOnAwake) {

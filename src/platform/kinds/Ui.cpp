@@ -36,8 +36,17 @@ bool ScreenControl::Click() {
   return true;
 }
 
+namespace {
+// Reused, with room for the game's screens, made before the game starts: a press allocates nothing.
+std::vector<Widget*> g_pressOrder = [] {
+  std::vector<Widget*> v;
+  v.reserve(256);
+  return v;
+}();
+}  // namespace
+
 ScreenControl* ScreenControl::ClickAt(Scene& scene, Vec2 pixel) {
-  static std::vector<Widget*> order;  // reused: a press allocates nothing once warm
+  std::vector<Widget*>& order = g_pressOrder;
   UiLayout::DrawOrder(scene, order);
   for (size_t i = order.size(); i-- > 0;) {
     auto* control = dynamic_cast<ScreenControl*>(order[i]);

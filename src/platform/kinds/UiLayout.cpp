@@ -28,6 +28,14 @@ struct State {
   std::vector<int> paths;
   std::vector<const GameObject*> roots;
   std::vector<size_t> rootOrder;
+  // Room for the game's screens from the start: the first press (the start tap) allocates nothing.
+  State() {
+    live.reserve(256);
+    placed.reserve(256);
+    paths.reserve(4096);
+    roots.reserve(64);
+    rootOrder.reserve(64);
+  }
 };
 State& S() {
   static State s;

@@ -63,6 +63,13 @@ btSphereShape& Placeholder() {
   return shape;
 }
 
+// Room for the partners most objects have, given when the object first enters Bullet (with its
+// level): meeting its first few neighbours in play then allocates nothing.
+constexpr size_t kReservedPartners = 4;
+void ReservePartners(ProxyInfo& info) {
+  if (info.partners.capacity() < kReservedPartners) info.partners.reserve(kReservedPartners);
+}
+
 Rigidbody* RegisteredBodyOn(const GameObject* go) {
   for (const auto& comp : go->components())
     if (auto* r = GameObject::ComponentAs<Rigidbody>(comp.get()); r && r->state().registered) return r;
@@ -419,6 +426,7 @@ void BodyRegistry::AddCoreToBullet(BodyState& b) {
     group |= 1u << c->layer;
     mask |= FilterMask(c->layer);
   }
+  ReservePartners(b.info);
   w_.world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   b.inBullet = true;
   if (pairBatch_) batchAdded_.push_back(b.body.get());
@@ -583,6 +591,7 @@ void BodyRegistry::BuildShape(ColliderState& c) {
 void BodyRegistry::AddOwnObject(ColliderState& c) {
   if (!c.object) c.object = std::make_unique<btCollisionObject>();
   btCollisionObject& o = *c.object;
+  ReservePartners(c.info);
   o.setCollisionShape(c.shape.get());
   o.setUserPointer(&c.info);
   o.setUserIndex(static_cast<int>(c.serial));  // read by the pair scan without following pointers

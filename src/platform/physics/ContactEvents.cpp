@@ -11,9 +11,10 @@
 namespace cr::physics {
 
 ContactEvents::ContactEvents(PhysicsWorld::Impl& world) : w_(world) {
-  for (auto* v : {&prevTriggers_, &curTriggers_, &scanTriggers_, &newContacts_}) v->reserve(256);
-  stillTouching_.reserve(64);
-  events_.reserve(256);
+  // Room for a grown player's trigger over a pile: a busy step does not grow the lists in play.
+  for (auto* v : {&prevTriggers_, &curTriggers_, &scanTriggers_, &newContacts_}) v->reserve(2048);
+  stillTouching_.reserve(256);
+  events_.reserve(2048);
 }
 
 int ContactEvents::TouchingPairs() const {

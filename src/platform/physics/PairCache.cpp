@@ -11,13 +11,13 @@ namespace {
 
 // The partner list rides in the object's ProxyInfo; an object without one (none of ours) is
 // handled by Bullet's own walk.
-std::vector<btBroadphaseProxy*>* PartnersOf(const btBroadphaseProxy* p) {
+PartnerList* PartnersOf(const btBroadphaseProxy* p) {
   auto* object = static_cast<const btCollisionObject*>(p->m_clientObject);
   const ProxyInfo* info = object ? InfoOf(object) : nullptr;
   return info ? &const_cast<ProxyInfo*>(info)->partners : nullptr;
 }
 
-void Drop(std::vector<btBroadphaseProxy*>& list, const btBroadphaseProxy* p) {
+void Drop(PartnerList& list, const btBroadphaseProxy* p) {
   auto it = std::find(list.begin(), list.end(), p);
   if (it == list.end()) return;
   *it = list.back();
@@ -47,7 +47,7 @@ void* PairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* 
 }
 
 void PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  std::vector<btBroadphaseProxy*>* list = PartnersOf(proxy);
+  PartnerList* list = PartnersOf(proxy);
   if (!list) {
     btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
     return;
@@ -61,7 +61,7 @@ void PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, 
 }
 
 void PairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  std::vector<btBroadphaseProxy*>* list = PartnersOf(proxy);
+  PartnerList* list = PartnersOf(proxy);
   if (!list) {
     btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
     return;

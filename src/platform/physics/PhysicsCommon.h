@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Math.h"
+#include "platform/physics/BulletHeap.h"
 
 namespace cr::physics {
 
@@ -26,11 +27,15 @@ enum class Motion : uint8_t { Static, Kinematic, Dynamic };
 struct BodyState;
 struct ColliderState;
 
+// A proxy's broadphase partners. The lists grow and shrink as objects meet and part; their blocks
+// come from Bullet's free lists, so a list growing in play reuses one another gave back.
+using PartnerList = std::vector<btBroadphaseProxy*, BulletHeapAllocator<btBroadphaseProxy*>>;
+
 // The user pointer of every Bullet object we add.
 struct ProxyInfo {
   BodyState* body = nullptr;          // the body the object moves with; null for a static collider
   ColliderState* collider = nullptr;  // the collider the object stands for; null for a body's core
-  std::vector<btBroadphaseProxy*> partners;  // the other side of each of its broadphase pairs (PairCache)
+  PartnerList partners;  // the other side of each of its broadphase pairs (PairCache)
 };
 
 inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }

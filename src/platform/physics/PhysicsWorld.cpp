@@ -5,6 +5,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include "platform/base/Log.h"
 #include "platform/data/Project.h"
@@ -116,6 +117,12 @@ btTransform PhysicsWorld::Impl::ObjectPose(const Transform& t) {
 
 void PhysicsWorld::Impl::Step(float dt) {
   registry.Flush();
+  // The island finder keeps one entry per object: room for a quarter more than the level brought
+  // in, given in the step that brought it, so objects added in play do not grow it.
+  if (const int objects = world.getNumCollisionObjects(); objects > islandRoom) {
+    islandRoom = objects + objects / 4 + 256;
+    world.getSimulationIslandManager()->getUnionFind().allocate(islandRoom);
+  }
   sync.BeforeStep();
   contacts.BeginStep();
   g_stepping = this;

@@ -13,6 +13,7 @@
 #include "platform/physics/PairFilter.h"
 #include "platform/physics/PhysicsQueries.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/PreparedSolver.h"
 #include "platform/physics/TransformSync.h"
 
 namespace cr {
@@ -36,11 +37,12 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher;
   physics::PairCache pairs;  // before the broadphase, which uses it
   btDbvtBroadphase broadphase{&pairs};
-  btSequentialImpulseConstraintSolver solver;
+  physics::PreparedSolver solver;
   physics::BulletWorld world;
   Vec3 gravity;
   bool destroying = false;
   btAlignedObjectArray<const btDbvtNode*> nodeStack;  // for tree walks that must not allocate
+  int islandRoom = 0;  // objects the island finder has room for
 
   physics::BodyRegistry registry;
   physics::TransformSync sync;

@@ -21,7 +21,9 @@ constexpr float kKinematicTeleportDistance = 5.0f;
 TransformSync::TransformSync(PhysicsWorld::Impl& world) : w_(world) {
   moved_.reserve(1024);
   waking_.reserve(64);
+  oldShapes_.reserve(16);
   awake_.reserve(256);
+  nestedDynamics_.reserve(256);
 }
 
 void TransformSync::Watch(Transform& t) {
@@ -208,13 +210,13 @@ bool TransformSync::CheckColliders(BodyState& b, const Transform& moved) {
   for (size_t i = 0; i < b.triggers.size(); ++i) check(b.triggers[i]);
   if (rebuild) {
     // Keep the old shapes alive until the body has let go of them.
-    std::vector<std::unique_ptr<btCollisionShape>> old;
     for (ColliderState* c : b.solids)
       if (c->tr->lossyScale() != c->scale) {
-        old.push_back(std::move(c->shape));
+        oldShapes_.push_back(std::move(c->shape));
         w_.registry.BuildShape(*c);
       }
     w_.registry.RebuildBody(b);
+    oldShapes_.clear();
   }
   return rebuild;
 }
@@ -283,8 +285,10 @@ void TransformSync::RebuildNested() {
   nestedDynamics_.clear();
   for (BodyState* b : w_.registry.dynamics)
     if (b->nested) nestedDynamics_.push_back(b);
-  std::stable_sort(nestedDynamics_.begin(), nestedDynamics_.end(),
-                   [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
+  // By depth, then in list order (as they were taken): the library's stable sort would allocate.
+  std::sort(nestedDynamics_.begin(), nestedDynamics_.end(), [](const BodyState* a, const BodyState* b) {
+    return a->depth != b->depth ? a->depth < b->depth : a->listIndex < b->listIndex;
+  });
 }
 
 void TransformSync::AfterStep(float dt) {

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/scene/Object.h"
@@ -57,6 +58,8 @@ class TransformSync {
   std::vector<Ref<Transform>> moved_;  // watched transforms changed since the last step
   std::vector<ColliderState*> toReattach_;
   std::vector<BodyState*> waking_;  // kinematic bodies a walk of the tree woke
+  // Shapes replaced by a rescale, kept until their body has let go of them (reused storage).
+  std::vector<std::unique_ptr<btCollisionShape>> oldShapes_;
   std::vector<BodyState*> awake_;  // kinematic bodies with triggers that moved lately
   uint64_t steps_ = 0;
   std::vector<BodyState*> nestedDynamics_;  // by depth: parents before children

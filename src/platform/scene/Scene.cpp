@@ -159,22 +159,36 @@ void Scene::EndBatch() {
 void Scene::RunPendingStarts() {
   // Components created by a Start run their own Start in this same stage, before any update.
   while (!pendingStart_.empty()) {
-    std::vector<Ref<Component>> batch;
+    // The two lists trade storage, so a steady frame's few starts allocate nothing.
+    std::vector<Ref<Component>> batch = std::move(startScratch_);
+    batch.clear();
     batch.swap(pendingStart_);
-    // Sorted by order with each order read once: a level queues tens of thousands of starts.
-    std::vector<std::pair<int, uint32_t>> keys(batch.size());
-    bool sorted = true;
-    for (size_t i = 0; i < batch.size(); ++i) {
-      const Component* c = batch[i].get();
-      keys[i] = {c ? c->type_->executionOrder : 0, static_cast<uint32_t>(i)};
-      sorted = sorted && (i == 0 || keys[i - 1].first <= keys[i].first);
-    }
-    if (!sorted) {
-      std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      std::vector<Ref<Component>> ordered;
-      ordered.reserve(batch.size());
-      for (const auto& k : keys) ordered.push_back(std::move(batch[k.second]));
-      batch.swap(ordered);
+    auto before = [](const Ref<Component>& a, const Ref<Component>& b) {
+      const Component* ca = a.get();
+      const Component* cb = b.get();
+      int oa = ca ? ca->type_->executionOrder : 0, ob = cb ? cb->type_->executionOrder : 0;
+      return oa < ob;
+    };
+    if (batch.size() <= 32) {
+      // A few: sorted in place (the library's stable sort takes a buffer from the heap).
+      for (size_t i = 1; i < batch.size(); ++i)
+        for (size_t k = i; k > 0 && before(batch[k], batch[k - 1]); --k) std::swap(batch[k], batch[k - 1]);
+    } else {
+      // Sorted by order with each order read once: a level queues tens of thousands of starts.
+      std::vector<std::pair<int, uint32_t>> keys(batch.size());
+      bool sorted = true;
+      for (size_t i = 0; i < batch.size(); ++i) {
+        const Component* c = batch[i].get();
+        keys[i] = {c ? c->type_->executionOrder : 0, static_cast<uint32_t>(i)};
+        sorted = sorted && (i == 0 || keys[i - 1].first <= keys[i].first);
+      }
+      if (!sorted) {
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Ref<Component>> ordered;
+        ordered.reserve(batch.size());
+        for (const auto& k : keys) ordered.push_back(std::move(batch[k.second]));
+        batch.swap(ordered);
+      }
     }
     for (Ref<Component>& r : batch) {
       Component* c = r.get();
@@ -185,6 +199,8 @@ void Scene::RunPendingStarts() {
       AddToLists(c);
       SafeCall(c, "Start", [&] { c->Start(); });
     }
+    batch.clear();
+    startScratch_ = std::move(batch);
   }
   FlushGraveyard();
 }

@@ -130,6 +130,7 @@ class Scene {
   };
   HookList lists_[3];
   std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<Component>> startScratch_;  // the other list's storage, kept between frames
   std::vector<Ref<GameObject>> pendingDestroy_;
   struct TimedDestroy {
     Ref<GameObject> target;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/data/Assets.h"
+#include "platform/services/JsonLine.h"
 
 namespace cr {
 
@@ -44,10 +45,23 @@ class EventLog {
   bool Writable() const;
   // Appends `line` with the local time added; false (logged once) when it cannot be written.
   bool Append(Json line);
+  // The same for a line built in `line()`: no heap allocation once the data folder's file has been
+  // written to (a level event during play).
+  bool Append(JsonLine& line);
+  // Storage for the next line, emptied.
+  JsonLine& line() {
+    line_.Clear();
+    return line_;
+  }
 
  private:
+  bool Fail(const char* file);
+
   std::string service_;
   bool warned_ = false;
+  // The file of the data folder last written to, and the settings file it was found from.
+  std::string path_, pathFor_;
+  JsonLine line_;
 };
 
 }  // namespace cr

@@ -14,7 +14,7 @@ void LocalAttributionSdk::Start() {
 
 void LocalAttributionSdk::SendEvent(const std::string& name, const EventParams& parameters) {
   if (!started_) return;
-  log_.Append({{"call", "SendEvent"}, {"event", name}, {"parameters", ToJson(parameters)}});
+  log_.Append(log_.line().Str("call", "SendEvent").Str("event", name).Object("parameters", parameters));
 }
 
 }  // namespace cr

@@ -10,9 +10,10 @@ void LocalProgressionSdk::Initialize() {
 void LocalProgressionSdk::AddProgressionEvent(ProgressionStatus status, const std::string& progression01,
                                                 const std::string& progression02) {
   if (!initialised_) return;
-  log_.Append({{"call", "AddProgressionEvent"},
-               {"status", ToString(status)},
-               {"progression", Json::array({progression01, progression02})}});
+  log_.Append(log_.line()
+                  .Str("call", "AddProgressionEvent")
+                  .Str("status", ToString(status))
+                  .StrPair("progression", progression01, progression02));
 }
 
 }  // namespace cr

@@ -14,9 +14,10 @@ void LocalSocialSdk::ActivateApp() {
 
 void LocalSocialSdk::LogAppEvent(const std::string& name, std::optional<float> valueToSum, const Json& parameters) {
   if (!initialised_) return;
-  Json line = {{"call", "LogAppEvent"}, {"event", name}, {"parameters", parameters}};
-  line["valueToSum"] = valueToSum ? Json(*valueToSum) : Json(nullptr);
-  log_.Append(std::move(line));
+  JsonLine& line = log_.line().Str("call", "LogAppEvent").Str("event", name).Value("parameters", parameters);
+  if (valueToSum) line.Value("valueToSum", Json(*valueToSum));
+  else line.Null("valueToSum");
+  log_.Append(line);
 }
 
 }  // namespace cr

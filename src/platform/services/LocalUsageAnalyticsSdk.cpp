@@ -15,7 +15,7 @@ void LocalUsageAnalyticsSdk::Start(const UsageStartConfig& config, const std::st
 
 void LocalUsageAnalyticsSdk::TrackEvent(const std::string& name, const EventParams& parameters, bool timed) {
   if (!started_) return;
-  log_.Append({{"call", "TrackEvent"}, {"event", name}, {"parameters", ToJson(parameters)}, {"timed", timed}});
+  log_.Append(log_.line().Str("call", "TrackEvent").Str("event", name).Object("parameters", parameters).Bool("timed", timed));
 }
 
 }  // namespace cr

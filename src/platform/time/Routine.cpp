@@ -11,6 +11,12 @@
 
 namespace cr {
 
+namespace {
+constinit BlockPool g_framePool(BlockPool::kLargestPooled);
+}  // namespace
+
+BlockPool& Routine::FramePool() { return g_framePool; }
+
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = WaitKind::Seconds;

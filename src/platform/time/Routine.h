@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/BlockPool.h"
 #include "platform/scene/Object.h"
 
 namespace cr {
@@ -33,8 +34,13 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+    // Frames come from a pool that keeps them: starting a routine reuses an ended one's memory.
+    static void* operator new(std::size_t size) { return FramePool().Allocate(size, alignof(std::max_align_t)); }
+    static void operator delete(void* frame) noexcept { FramePool().Free(frame); }
   };
   using Handle = std::coroutine_handle<promise_type>;
+  // The pool routine frames come from.
+  static BlockPool& FramePool();
 
   Routine() = default;
   explicit Routine(Handle h) : h_(h) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/BlockPool.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/OwnerScope.h"
 #include "platform/base/Log.h"
@@ -78,7 +79,13 @@ float Evaluate(Ease ease, float t) {
 
 enum class TweenKind : uint8_t { Float, Vector, Call };
 
+// Slot data freed by a trim after a burst is kept for the next tween.
+constinit BlockPool g_tweenDataPool(BlockPool::kLargestPooled);
+
 struct TweenManager::Data {
+  static void* operator new(std::size_t size) { return g_tweenDataPool.Allocate(size, alignof(std::max_align_t)); }
+  static void operator delete(void* p) noexcept { g_tweenDataPool.Free(p); }
+
   uint32_t index = 0;
   TweenKind kind = TweenKind::Call;
   bool live = false;     // between creation and its end
