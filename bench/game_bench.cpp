@@ -152,7 +152,7 @@ struct RunFigures {
   double physicsMean = 0, physicsWorst = 0;
   int worstFrame = 0;
   long long allocs = 0, bulletAllocs = 0, allocFrames = 0, newFrames = 0;
-  int maxAwake = 0, maxDynamic = 0;
+  int maxAwake = 0, maxDynamic = 0, maxKinematic = 0, maxStatic = 0;
 };
 
 bool Showing(const Ref<GameObject>& screen) { return screen && screen->activeInHierarchy(); }
@@ -255,6 +255,8 @@ RunFigures PlayOnce(const Options& o, int run) {
       auto st = scene.physics().stats();
       f.maxAwake = std::max(f.maxAwake, st.awakeBodies);
       f.maxDynamic = std::max(f.maxDynamic, st.dynamicBodies);
+      f.maxKinematic = std::max(f.maxKinematic, st.kinematicBodies);
+      f.maxStatic = std::max(f.maxStatic, st.staticColliders);
       if (afterOutcome < 0) {
         if (const char* out = Outcome()) {
           f.outcome = out;
@@ -357,6 +359,8 @@ int main(int argc, char** argv) {
                 f.templ.c_str(), f.outcome.c_str(), f.frames, f.mean, f.p99, f.worst, f.worstFrame, 100 * f.physicsShare,
                 100 * f.eventsShare, 100 * f.logicShare, f.physicsWorst, f.allocs, f.bulletAllocs, f.newFrames, f.allocFrames,
                 f.maxAwake);
+    std::printf("     most bodies at once: %d dynamic, %d kinematic, %d static colliders\n", f.maxDynamic, f.maxKinematic,
+                f.maxStatic);
     std::fflush(stdout);
     runs.push_back(f);
     if (o.sites) {

@@ -1,6 +1,6 @@
 #include "platform/physics/ColliderState.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btConvexPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
@@ -45,12 +45,28 @@ bool SphereTouches(const ShapeDims& d, const btTransform& pose, const btVector3&
   return false;
 }
 
+namespace {
+// Stands in for the penetration depth search (its most costly part) when the distance query finds
+// the shapes overlapping: it reports them touching at depth zero.
+class OverlapIsEnough final : public btConvexPenetrationDepthSolver {
+ public:
+  bool calcPenDepth(btSimplexSolverInterface& /*simplex*/, const btConvexShape* /*a*/, const btConvexShape* /*b*/,
+                    const btTransform& transA, const btTransform& /*transB*/, btVector3& v, btVector3& pa, btVector3& pb,
+                    btIDebugDraw* /*draw*/) override {
+    v.setValue(0, 1, 0);  // any axis: the query needs one to accept the result
+    pa = pb = transA.getOrigin();
+    return true;
+  }
+};
+}  // namespace
+
 bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const ColliderState& b, const btTransform& poseB) {
   if (a.dims.kind == Collider::Shape::Sphere) return SphereTouches(b.dims, poseB, poseA.getOrigin(), a.dims.radius);
   if (b.dims.kind == Collider::Shape::Sphere) return SphereTouches(a.dims, poseA, poseB.getOrigin(), b.dims.radius);
-  // Boxes and capsules: one distance query, no contact points kept.
+  // Boxes and capsules: one distance query, no contact points kept. Once it finds the shapes
+  // overlapping, how deep does not matter.
   btVoronoiSimplexSolver simplex;
-  btGjkEpaPenetrationDepthSolver depth;
+  OverlapIsEnough depth;
   btGjkPairDetector gjk(static_cast<const btConvexShape*>(a.shape.get()), static_cast<const btConvexShape*>(b.shape.get()),
                         &simplex, &depth);
   btGjkPairDetector::ClosestPointInput input;
