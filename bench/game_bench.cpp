@@ -163,7 +163,7 @@ struct RunFigures {
   double physicsMean = 0, physicsWorst = 0;
   int worstFrame = 0;
   long long allocs = 0, bulletAllocs = 0, allocFrames = 0, newFrames = 0;
-  int maxAwake = 0, maxDynamic = 0;
+  int maxAwake = 0, maxDynamic = 0, maxKinematic = 0, maxStatic = 0;
   std::vector<AllocFrame> allocFrameList;
 };
 
@@ -270,6 +270,8 @@ RunFigures PlayOnce(const Options& o, int run) {
       auto st = scene.physics().stats();
       f.maxAwake = std::max(f.maxAwake, st.awakeBodies);
       f.maxDynamic = std::max(f.maxDynamic, st.dynamicBodies);
+      f.maxKinematic = std::max(f.maxKinematic, st.kinematicBodies);
+      f.maxStatic = std::max(f.maxStatic, st.staticColliders);
       if (afterOutcome < 0) {
         if (const char* out = Outcome()) {
           f.outcome = out;
@@ -374,6 +376,8 @@ int main(int argc, char** argv) {
                 f.templ.c_str(), f.outcome.c_str(), f.frames, f.mean, f.p99, f.worst, f.worstFrame, 100 * f.physicsShare,
                 100 * f.eventsShare, 100 * f.logicShare, f.physicsWorst, f.allocs, f.bulletAllocs, f.newFrames, f.allocFrames,
                 f.maxAwake);
+    std::printf("     most bodies at once: %d dynamic, %d kinematic, %d static colliders\n", f.maxDynamic, f.maxKinematic,
+                f.maxStatic);
     std::fflush(stdout);
     if (o.perFrame) {
       std::printf("frames with an allocation (frame: operator new / Bullet):");

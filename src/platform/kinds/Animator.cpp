@@ -323,6 +323,7 @@ bool Animator::Bind(bool warnIfMissing) {
   for (size_t s = 0; s < bound_->states().size(); ++s)
     for (const std::string& b : bound_->states()[s].behaviours)
       if (auto factory = StateBehaviourRegistry::Find(b)) behaviours_[s].push_back(factory());
+  hasBehaviours_ = std::any_of(behaviours_.begin(), behaviours_.end(), [](const auto& list) { return !list.empty(); });
   state_ = -1;
   EnterState(bound_->defaultState());
   return true;
@@ -546,6 +547,7 @@ void Animator::Advance(float dt) {
       }
     }
   }
+  if (!hasBehaviours_) return;
   for (auto& b : behaviours_[static_cast<size_t>(state_)]) {
     b->OnStateUpdate(*this);
     if (!self || serial != stateSerial_) return;

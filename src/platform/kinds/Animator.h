@@ -182,6 +182,8 @@ class Animator : public Component {
   std::vector<Param> params_;
   // behaviours_[state] holds that state's behaviour instances.
   std::vector<std::vector<std::unique_ptr<StateBehaviour>>> behaviours_;
+  // Any state has a behaviour: most animators have none, and then a frame never reads the list.
+  bool hasBehaviours_ = false;
   int state_ = -1;
   float stateTime_ = 0.0f;  // seconds of state time since entry (speed applied)
   bool freshEntry_ = true;  // events at time 0 fire on the first advance after entry

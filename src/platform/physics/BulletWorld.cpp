@@ -37,4 +37,13 @@ void BulletWorld::createPredictiveContacts(btScalar timeStep) {
   sweeping = false;
 }
 
+void BulletWorld::saveKinematicState(btScalar timeStep) {
+  // Every body of ours joins as dynamic or kinematic, never static, so each kinematic one is in
+  // this list; the statics and triggers that make up most of a level are not.
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
+  }
+}
+
 }  // namespace cr::physics

@@ -1,7 +1,8 @@
 #pragma once
 // Bullet's discrete world with a constant-time body removal: it remembers where each moving body
 // sits in its list instead of searching the list (switching one body off was linear in the world).
-// It also tells the pair filter when a query comes from a continuous-collision sweep.
+// It also tells the pair filter when a query comes from a continuous-collision sweep, and looks
+// for kinematic bodies among the moving bodies only, not among every static and trigger.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -20,6 +21,7 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
  protected:
   void integrateTransforms(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
+  void saveKinematicState(btScalar timeStep) override;
 };
 
 }  // namespace cr::physics

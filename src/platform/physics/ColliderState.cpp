@@ -1,6 +1,6 @@
 #include "platform/physics/ColliderState.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btConvexPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
@@ -78,6 +78,18 @@ btScalar BoxGap(const btVector3& ha, const btTransform& a, const btVector3& hb, 
 // Leeway for float rounding in the box test: closer calls go to the distance query.
 constexpr btScalar kGapSlack = btScalar(1e-4);
 
+// Stands in for the penetration depth search (its most costly part) when the distance query finds
+// the shapes overlapping: it reports them touching at depth zero.
+class OverlapIsEnough final : public btConvexPenetrationDepthSolver {
+ public:
+  bool calcPenDepth(btSimplexSolverInterface& /*simplex*/, const btConvexShape* /*a*/, const btConvexShape* /*b*/,
+                    const btTransform& transA, const btTransform& /*transB*/, btVector3& v, btVector3& pa, btVector3& pb,
+                    btIDebugDraw* /*draw*/) override {
+    v.setValue(0, 1, 0);  // any axis: the query needs one to accept the result
+    pa = pb = transA.getOrigin();
+    return true;
+  }
+};
 }  // namespace
 
 bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const ColliderState& b, const btTransform& poseB) {
@@ -93,9 +105,10 @@ bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const Collide
     if (BoxGap(boxA.getHalfExtentsWithoutMargin(), poseA, boxB.getHalfExtentsWithoutMargin(), poseB) < -kGapSlack)
       return true;
   }
-  // Boxes and capsules: one distance query, no contact points kept.
+  // Boxes and capsules: one distance query, no contact points kept. Once it finds the shapes
+  // overlapping, how deep does not matter.
   btVoronoiSimplexSolver simplex;
-  btGjkEpaPenetrationDepthSolver depth;
+  OverlapIsEnough depth;
   btGjkPairDetector gjk(static_cast<const btConvexShape*>(a.shape.get()), static_cast<const btConvexShape*>(b.shape.get()),
                         &simplex, &depth);
   btGjkPairDetector::ClosestPointInput input;

@@ -8,7 +8,6 @@ namespace cr {
 
 Component::~Component() = default;
 
-Transform* Component::transform() const { return gameObject_->transform(); }
 Scene* Component::scene() const { return gameObject_ ? gameObject_->scene() : nullptr; }
 const std::string& Component::name() const { return gameObject_->name(); }
 

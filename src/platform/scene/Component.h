@@ -31,7 +31,7 @@ class Component : public Object {
   ~Component() override;
 
   GameObject* gameObject() const { return gameObject_; }
-  Transform* transform() const;
+  Transform* transform() const { return transform_; }
   Scene* scene() const;
   const std::string& name() const;
   const ComponentType& type() const { return *type_; }
@@ -77,14 +77,16 @@ class Component : public Object {
   friend class GameObject;
   friend class Scene;
   friend class RoutineScheduler;
-  GameObject* gameObject_ = nullptr;
-  const ComponentType* type_ = nullptr;
+  // The flags first: they fill the padding after Object's, and a component stays one cache line.
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool inPendingStart_ = false;
   bool destroyed_ = false;  // OnDestroy has run
   bool wasEnabled_ = false;  // awake, enabled and active: OnEnable has run without a matching OnDisable
+  GameObject* gameObject_ = nullptr;
+  Transform* transform_ = nullptr;  // its object's, kept here: most hooks start by reading it
+  const ComponentType* type_ = nullptr;
   int32_t listIndex_[3] = {-1, -1, -1};  // place in the scene's update, late and fixed lists
   uint32_t routineCount_ = 0;  // routines it owns that are waiting: a destroy without any skips the scan
 };

@@ -10,6 +10,7 @@ namespace cr {
 GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {
   auto t = std::make_unique<Transform>();
   t->gameObject_ = this;
+  t->transform_ = t.get();
   t->type_ = &TypeOf<Transform>();
   t->awoken_ = true;
   t->started_ = true;
@@ -83,6 +84,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const ComponentType&
     throw std::logic_error("cannot add " + type.name + " to \"" + Path() + "\", which is being destroyed");
   Component* raw = c.get();
   raw->gameObject_ = this;
+  raw->transform_ = transform_;
   raw->type_ = &type;
   components_.push_back(std::move(c));
   scene_->OnAttached(raw);

@@ -26,12 +26,29 @@ class Object {
   // Empties every Ref to this object now; the memory may live on a little longer.
   void Invalidate();
   bool invalidated() const { return invalidated_; }
-  // True between construction and destruction.
-  static bool IsAlive(ObjectId id);
+  // True between construction and destruction. Inline: every Ref read asks it.
+  static bool IsAlive(ObjectId id) {
+    const std::vector<uint32_t>& gens = slots_.t.gens;
+    return id.slot != 0 && id.slot < gens.size() && gens[id.slot] == id.gen;
+  }
   // Live objects right now (for leak checks in tests).
-  static size_t LiveCount();
+  static size_t LiveCount() { return slots_.t.live; }
 
  private:
+  struct SlotTable {
+    std::vector<uint32_t> gens;  // slot 0 is reserved once the first object is made
+    std::vector<uint32_t> freeSlots;
+    size_t live = 0;
+  };
+  // Set up before any code runs and never torn down, so objects made or freed by other statics,
+  // in whatever order, always find it.
+  union Slots {
+    constexpr Slots() : t() {}
+    ~Slots() {}
+    SlotTable t;
+  };
+  static constinit Slots slots_;
+
   ObjectId id_;
   bool invalidated_ = false;
 };

@@ -54,16 +54,6 @@ void Transform::RecomputeMatrix() const {
   matrixDirty_ = false;
 }
 
-Vec3 Transform::position() const {
-  Recompute();
-  return worldPosition_;
-}
-
-Quat Transform::rotation() const {
-  Recompute();
-  return worldRotation_;
-}
-
 const glm::mat4& Transform::localToWorldMatrix() const {
   RecomputeMatrix();
   return localToWorld_;

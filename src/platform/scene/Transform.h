@@ -15,9 +15,15 @@ enum class Space { World, Self };
 
 class Transform final : public Component {
  public:
-  Vec3 position() const;
+  Vec3 position() const {
+    if (dirty_) Recompute();
+    return worldPosition_;
+  }
   void SetPosition(Vec3 world);
-  Quat rotation() const;
+  Quat rotation() const {
+    if (dirty_) Recompute();
+    return worldRotation_;
+  }
   void SetRotation(Quat world);
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }

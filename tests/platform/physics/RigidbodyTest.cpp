@@ -135,6 +135,8 @@ TEST_F(RigidbodyTest, KinematicIgnoresForcesAndFollowsItsTransform) {
   go->transform()->SetPosition({0, 6, 0});
   Step();
   EXPECT_NEAR(rb->velocity().y, 1.0f / Time::fixedDeltaTime, 1e-2f);  // the move, as a speed
+  Step();
+  EXPECT_EQ(rb->velocity(), Vec3::zero());  // held still, it pushes nothing
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, 100, hit));
   EXPECT_NEAR(hit.point.y, 6.5f, 1e-3f);

@@ -40,6 +40,34 @@ TEST_F(TriggerTest, EnterOnceWhileInsideThenExit) {
   EXPECT_EQ(moverLog->events, (Events{"Enter:Zone", "Exit:Zone"}));
 }
 
+// A box trigger meets a box: just apart, within the touch gap, overlapping a little, turned, deep
+// inside, and wholly inside. Overlap tells enough however deep it goes.
+TEST_F(TriggerTest, OverlapIsFoundAtAnyDepthAndNotPastTheTouchGap) {
+  struct OverlapCase {
+    const char* what;
+    float x;
+    float yawDeg;
+    bool enters;
+  };
+  // The zone's face is at x = 1; the mover's half width is 0.5 (0.707 corner-first when turned).
+  const OverlapCase cases[] = {{"0.1 apart", 1.6f, 0, false},
+                              {"0.005 apart", 1.505f, 0, true},
+                              {"0.3 in", 1.2f, 0, true},
+                              {"turned, corner 0.4 in", 1.3f, 45, true},
+                              {"turned, corner 0.1 out", 1.807f, 45, false},
+                              {"centre on the face", 1.0f, 30, true},
+                              {"wholly inside", 0.0f, 0, true}};
+  for (const OverlapCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    mover->transform()->SetPositionAndRotation({-5, 0, 0}, Quat::identity());
+    TickStep();
+    zoneLog->events.clear();
+    mover->transform()->SetPositionAndRotation({c.x, 0, 0}, Quat::Euler(0, c.yawDeg, 0));
+    TickStep();
+    EXPECT_EQ(zoneLog->events, c.enters ? Events{"Enter:Mover"} : Events{});
+  }
+}
+
 // The survivor hears the exit when the other side leaves the world while inside; coming back in
 // is a new entry.
 enum class Leave { DisableCollider, Deactivate, Destroy, DestroyImmediate };
