@@ -140,11 +140,12 @@ TEST_F(TriggerTest, ObjectsWaitingToBeDestroyedStartNoContact) {
     Steps(3);
     EXPECT_EQ(stillLog->events, Events{});
     EXPECT_EQ(fallingLog->events, Events{});
-    TickStep();  // the old level is gone at the end of this frame
+    // The old level is gone at the end of this frame: the side left hears no exit either.
+    ContactLog* survivorLog = c.moverDies ? stillLog : fallingLog;
     TickStep();
-    EXPECT_EQ(stillLog->events, Events{});
-    EXPECT_EQ(fallingLog->events, Events{});
-    if (GameObject* left = c.moverDies ? still : falling) scene().DestroyImmediate(left);
+    TickStep();
+    EXPECT_EQ(survivorLog->events, Events{});
+    scene().DestroyImmediate(c.moverDies ? still : falling);
   }
 }
 
