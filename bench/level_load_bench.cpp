@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ShippedGame.h"
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
 #include "core/ObjectPooler.h"
@@ -39,30 +40,9 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// The shipped scene over a store folder of its own, started and left before the first level.
-struct Game {
-  std::filesystem::path store;
-  std::unique_ptr<Scene> scene;
-  std::unique_ptr<Engine> engine;
-  Game() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cr_level_load_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temp folder from " + pattern);
-    store = pattern;
-    Settings::Open(store);
-    scene = std::make_unique<Scene>(LoadProject(std::filesystem::path(CR_SOURCE_DIR) / "assets"));
-    Random::InitState(99);
-    if (!LoadScene("scene.json")) throw std::runtime_error("the shipped scene did not load");
-    engine = std::make_unique<Engine>(*scene);
-    Time::fixedDeltaTime = 0.02f;
-    engine->RunFrames(3, 0.02f);
-  }
-  ~Game() {
-    engine.reset();
-    scene.reset();
-    Settings::Close();
-    std::error_code ec;
-    std::filesystem::remove_all(store, ec);
-  }
+// The shipped scene, started and left before the first level.
+struct Game : ShippedGame {
+  Game() : ShippedGame("cr_level_load", 99) { engine->RunFrames(3, 0.02f); }
   // What LevelManager::SendNewLevel does, for a level chosen by name.
   void Replace(LevelManager& levels, const std::string& name) {
     if (LevelScript* old = LevelManager::_currentLevel.get()) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "city/BuildingScript.h"
+#include "ShippedGame.h"
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
 #include "finale/Robot.h"
@@ -112,30 +113,11 @@ struct BareWorld {
 };
 
 // The shipped scene with its first level in play; the level's robot is the one punched.
-struct Game {
-  std::filesystem::path store;
-  std::unique_ptr<Scene> scene;
-  std::unique_ptr<Engine> engine;
-  Game() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cr_robot_flight_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temp folder from " + pattern);
-    store = pattern;
-    Settings::Open(store);
-    scene = std::make_unique<Scene>(LoadProject(std::filesystem::path(CR_SOURCE_DIR) / "assets"));
-    Random::InitState(7);
-    if (!LoadScene("scene.json")) throw std::runtime_error("the shipped scene did not load");
-    engine = std::make_unique<Engine>(*scene);
+struct Game : ShippedGame {
+  Game() : ShippedGame("cr_robot_flight", 7) {
     engine->measureStages = true;  // physics time per frame
     Time::timeScale = 1.0f;
-    Time::fixedDeltaTime = 0.02f;
     engine->RunFrames(3);
-  }
-  ~Game() {
-    engine.reset();
-    scene.reset();
-    Settings::Close();
-    std::error_code ec;
-    std::filesystem::remove_all(store, ec);
   }
 };
 
