@@ -2,7 +2,7 @@
 # Sound end to end, with SDL's file-writing audio driver standing in for a sound card.
 #   run_sound_tests.sh BIN SRC sim     a headless run opens no audio device (no file appears); a
 #                                      damaged clip stops the load with the file named
-#   run_sound_tests.sh BIN SRC window  (under xvfb-run, driven by xdotool) the window is silent until
+#   run_sound_tests.sh BIN SRC window  (on a virtual X display, driven by xdotool) the window is silent until
 #                                      the start control's click, M mutes everything after it, and
 #                                      Escape closes the output cleanly
 set -u

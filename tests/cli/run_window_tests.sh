@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The game's window on a virtual X display (run under xvfb-run), driven by xdotool: it opens at
+# The game's window on a virtual X display (run under tests/cli/with_xvfb.sh), driven by xdotool: it opens at
 # 540x960; a press beside the button changes nothing, a press on it plays the button's effect; focus
 # going to another window sends the game to the background and back; F12 pictures are written;
 # Escape quits with 0.

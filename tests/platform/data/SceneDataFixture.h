@@ -37,6 +37,10 @@ class SceneDataFixture : public SceneFixture {
   void Write(const std::string& relative, const std::string& text) {
     std::filesystem::path p = root_ / relative;
     std::filesystem::create_directories(p.parent_path());
+    // A new file rather than one cut to nothing: this file system pushes a rewritten file to the
+    // disk when it is closed, which made tests that rewrite a file hundreds of times wait on it.
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
     std::ofstream(p, std::ios::binary) << text;
   }
   // The file name as messages show it.
