@@ -1,15 +1,16 @@
-// Debris of a big collapse: the shipped street (2 generators × 2 rows), the buildings nearest its
-// start blown apart until 100 floors or more are broken in one frame, then 120 frames of the pieces
-// falling, tumbling and settling. Frames run through the engine's own tick at 1/60 s; per frame the
-// wall time, the physics steps' time, the awake pieces and the touching pairs. Each run is a new
-// city of the same seed; figures are per run and the median over runs (the machine is shared).
-// The game's hittable controller (from the game's scene) is there, so a destroyed building throws
-// its people and boxes down as in play. The ground is the first level's road slab with the game's
-// clean-up zone under the street, as in play: a destroyed building's wall goes, and what falls
-// past the road and the pavement drops into the zone. --slab lays one wide slab under everything
-// instead (every piece lands and piles).
+// Debris of a big collapse: the shipped street (2 generators × 2 rows) is left to come to rest
+// (--settle seconds, 3), then the buildings nearest its start are blown apart until 100 floors or
+// more are broken in one frame, then 120 frames of the pieces falling, tumbling and settling.
+// Frames run through the engine's own tick at 1/60 s; per frame the wall time, the physics steps'
+// time, the awake pieces and the touching pairs. Each run is a new city of the same seed; figures
+// are per run and the median over runs (the machine is shared). The game's hittable controller
+// (from the game's scene) is there, so a destroyed building throws its people and boxes down as in
+// play. The ground is the first level's road slab with the game's clean-up zone under the street,
+// as in play: a destroyed building's wall goes, and what falls past the road and the pavement
+// drops into the zone. --slab lays one wide slab under everything instead (every piece lands and
+// piles).
 //
-//   debris_bench [--runs R] [--seed S] [--frames F] [--series] [--slab] [--assets DIR]
+//   debris_bench [--runs R] [--seed S] [--frames F] [--series] [--slab] [--settle SECONDS] [--assets DIR]
 
 #include <algorithm>
 #include <chrono>
@@ -79,6 +80,7 @@ struct Options {
   int frames = 120;
   bool series = false;
   bool slab = false;
+  float settle = 3.0f;  // seconds the intact street runs before the break
 };
 
 struct Figures {
@@ -118,7 +120,9 @@ Figures RunOnce(const Options& o) {
   for (BuildingGenerator* g : generators) g->GenerateBuildings();
 
   Engine engine(scene);
-  engine.RunFrames(3);
+  // The street first comes to rest, as it has long done when the player gets to a building: a body
+  // just added to the world stays awake for two seconds whether it moves or not.
+  engine.RunFrames(std::max(3, static_cast<int>(o.settle * 60.0f)));
   // The buildings nearest the start of the street, until 100 floors: their walls go, then every
   // floor explodes, as a destruction by the player or the robot does.
   std::vector<BuildingScript*> buildings;
@@ -218,9 +222,10 @@ int main(int argc, char** argv) {
     else if (a == "--frames") o.frames = static_cast<int>(number(61, 100000));
     else if (a == "--series") o.series = true;
     else if (a == "--slab") o.slab = true;
+    else if (a == "--settle") o.settle = static_cast<float>(number(0, 60));
     else if (a == "--assets" && i + 1 < argc) g_assets = argv[++i];
     else {
-      std::fprintf(stderr, "debris_bench: unknown argument \"%s\"\nusage: debris_bench [--runs R] [--seed S] [--frames F] [--series] [--slab] [--assets DIR]\n",
+      std::fprintf(stderr, "debris_bench: unknown argument \"%s\"\nusage: debris_bench [--runs R] [--seed S] [--frames F] [--series] [--slab] [--settle SECONDS] [--assets DIR]\n",
                    a.c_str());
       return 2;
     }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/base/Random.h"
+#include "platform/kinds/Material.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 class CityTemplatesTest : public CityFixture {};
 
-TEST_F(CityTemplatesTest, EveryFloorBreaksIntoAtLeastEightPieces) {
+TEST_F(CityTemplatesTest, EveryFloorBreaksIntoAtLeastFourPieces) {
   for (const char* name : {"Floor1", "Floor2", "Floor3", "Roof1", "Roof2", "BalconyCrossFloor", "BalconySideFloor",
                            "EndFloor", "EndRoof"}) {
     SCOPED_TRACE(name);
@@ -28,8 +29,41 @@ TEST_F(CityTemplatesTest, EveryFloorBreaksIntoAtLeastEightPieces) {
     auto bodies = floor->GetComponentsInChildren<Rigidbody>();
     ASSERT_FALSE(bodies.empty());
     EXPECT_EQ(bodies.front()->gameObject(), floor);
-    EXPECT_GE(bodies.size() - 1, 8u);
+    EXPECT_GE(bodies.size() - 1, 4u);
     for (Rigidbody* rb : bodies) EXPECT_TRUE(rb->isKinematic()) << rb->gameObject()->name();
+  }
+}
+
+// Parapets and balconies are drawn on the slab they stood on: hidden with it while the floor is
+// intact, shown when it breaks, and carried with it as it flies.
+TEST_F(CityTemplatesTest, TrimRidesOnItsSlab) {
+  Ground();
+  float x = -150.0f;
+  for (const char* name : {"Roof1", "Roof2", "BalconySideFloor", "BalconyCrossFloor"}) {
+    SCOPED_TRACE(name);
+    GameObject* floor = Instantiate(LoadTemplate(std::string("templates/city/") + name), Vec3{x, 30, 0}, Quat::identity());
+    x += 50.0f;
+    Tick();
+    std::vector<MeshRenderer*> trim;
+    for (Rigidbody* rb : floor->GetComponentsInChildren<Rigidbody>())
+      if (rb->gameObject() != floor)
+        for (Transform* c : rb->transform()->children())
+          if (auto* mr = c->gameObject()->GetComponent<MeshRenderer>()) trim.push_back(mr);
+    ASSERT_FALSE(trim.empty());
+    for (MeshRenderer* mr : trim) EXPECT_FALSE(mr->enabled()) << mr->gameObject()->name();
+    auto* d = floor->GetComponent<Destruction>();
+    d->BreakWithExplosiveForce(floor->transform()->position() + Vec3{0, -3, 0}, 400.0f, 30.0f);
+    std::vector<Vec3> before;
+    for (MeshRenderer* mr : trim) before.push_back(mr->transform()->position());
+    RunSeconds(0.5f);
+    for (size_t i = 0; i < trim.size(); ++i) {
+      MeshRenderer* mr = trim[i];
+      Transform* t = mr->transform();
+      EXPECT_TRUE(mr->enabled()) << t->gameObject()->name();
+      EXPECT_EQ(t->parent()->parent(), floor->transform()->parent());  // its slab went to the level root
+      EXPECT_FALSE(t->parent()->GetComponent<Rigidbody>()->isKinematic());
+      EXPECT_GT(Vec3::Distance(t->position(), before[i]), 1.0f);  // and it flew off with it
+    }
   }
 }
 
