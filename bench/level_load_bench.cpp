@@ -94,7 +94,7 @@ void BM_LoadShippedLevel(benchmark::State& state) {
   state.counters["min_ms"] = *std::min_element(total.begin(), total.end());
   state.counters["worst_ms"] = *std::max_element(total.begin(), total.end());
 }
-BENCHMARK(BM_LoadShippedLevel)->DenseRange(0, 2)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadShippedLevel)->DenseRange(0, 11)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cr::bench

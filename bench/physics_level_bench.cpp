@@ -93,14 +93,16 @@ struct Level {
 };
 
 // Loading 400 floors × 9 pieces with their colliders on (3,600 kinematic bodies; with renderers
-// when the argument is 1), and the first step.
+// when the first argument is 1), and the first step. With the second argument 0 the pieces' colliders
+// are off, as the game's intact floors have them.
 void BM_LoadLevel(benchmark::State& state) {
   const bool renderers = state.range(0) != 0;
+  const bool piecesOn = state.range(1) != 0;
   std::vector<double> load, first;
   for (auto _ : state) {
     Level level{Project()};
     auto t0 = Clock::now();
-    level.Build(400, true, renderers);
+    level.Build(400, piecesOn, renderers);
     auto t1 = Clock::now();
     level.Step();
     auto t2 = Clock::now();
@@ -114,7 +116,13 @@ void BM_LoadLevel(benchmark::State& state) {
   for (size_t i = 0; i < load.size(); ++i) total.push_back(load[i] + first[i]);
   state.counters["total_min_ms"] = Min(total);  // the least disturbed run on a shared machine
 }
-BENCHMARK(BM_LoadLevel)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevel)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->ArgNames({"renderers", "piecesOn"})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // An idle level: floors asleep, pieces with colliders off. The step should cost next to nothing.
 void BM_IdleStep(benchmark::State& state) {

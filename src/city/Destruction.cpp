@@ -58,11 +58,16 @@ void Destruction::Reflect(FieldVisitor& v) {
 }
 
 void Destruction::Start() {
-  rigids.clear();
-  for (Rigidbody* rb : gameObject()->GetComponentsInChildren<Rigidbody>()) rigids.emplace_back(rb);
+  // Lists kept from floor to floor: a level starts over a thousand of them.
+  static std::vector<Rigidbody*> bodies;
+  static std::vector<MeshRenderer*> meshes;
+  bodies.clear();
+  gameObject()->GetComponentsInChildren<Rigidbody>(bodies);
+  rigids.assign(bodies.begin(), bodies.end());
   blastPending_.assign(rigids.size(), false);
-  renderers.clear();
-  for (MeshRenderer* mr : gameObject()->GetComponentsInChildren<MeshRenderer>()) renderers.emplace_back(mr);
+  meshes.clear();
+  gameObject()->GetComponentsInChildren<MeshRenderer>(meshes);
+  renderers.assign(meshes.begin(), meshes.end());
   SetRenderersEnabled(false);
   coll = GetComponent<Collider>();
   _rigidbody = GetComponent<Rigidbody>();

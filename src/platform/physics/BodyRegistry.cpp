@@ -84,6 +84,7 @@ void BodyRegistry::Clear() {
   for (auto& j : joints_) DropJointFromBullet(*j);
   for (BodyState* b : std::vector<BodyState*>(dynamics)) UnregisterBody(*b);
   for (BodyState* b : std::vector<BodyState*>(kinematics)) UnregisterBody(*b);
+  for (BodyState* b : std::vector<BodyState*>(dormant)) UnregisterBody(*b);
   for (ColliderState* c : std::vector<ColliderState*>(statics)) UnregisterCollider(*c);
   for (BodyState* b : pendingBodies_)
     if (b) b->world = nullptr, b->queued = false, b->registered = false;
@@ -126,6 +127,7 @@ void BodyRegistry::UnregisterBody(BodyState& b) {
     pendingBodies_[static_cast<size_t>(b.queueIndex)] = nullptr;
     b.queued = false;
   }
+  if (b.dormant) Undorm(b);
   if (b.inWorld) RemoveBody(b);
   if (b.listedDirty) {
     dirtyBodies_[static_cast<size_t>(b.dirtyIndex)] = nullptr;
@@ -169,6 +171,12 @@ void BodyRegistry::UnregisterCollider(ColliderState& c) {
 }
 
 void BodyRegistry::BodySettingsChanged(BodyState& b) {
+  if (b.dormant && !b.rb->isKinematic()) {
+    // Let go (a floor breaking): it starts at rest where its transform is.
+    b.rb->velocity_ = b.rb->angularVelocity_ = Vec3::zero();
+    Revive(b);
+    return;
+  }
   if (!b.inWorld) return;
   Motion now = b.rb->isKinematic() ? Motion::Kinematic : Motion::Dynamic;
   if (now == b.motion) {
@@ -268,6 +276,37 @@ void BodyRegistry::AddBody(BodyState& b) {
   MarkDirty(b);
   b.transform()->hasChanged = false;  // its pose is read here: synced
   if (!b.joints.empty()) jointsPending_ = true;
+}
+
+bool BodyRegistry::HasColliderToClaim(const BodyState& b, const Transform* t) const {
+  const GameObject* go = t->gameObject();
+  if (t != b.transform() && RegisteredBodyOn(go)) return false;  // its own body's
+  for (const auto& comp : go->components())
+    if (auto* col = Collider::Of(comp.get()); col && col->state().registered) return true;
+  for (const Transform* child : t->children())
+    if (HasColliderToClaim(b, child)) return true;
+  return false;
+}
+
+bool BodyRegistry::CanWait(const BodyState& b) const {
+  return b.rb->isKinematic() && b.joints.empty() && !b.hasHeldForces && !HasColliderToClaim(b, b.transform());
+}
+
+void BodyRegistry::MakeDormant(BodyState& b) {
+  b.dormant = true;
+  b.listIndex = static_cast<int>(dormant.size());
+  dormant.push_back(&b);
+  b.transform()->hasChanged = false;  // nothing of it to sync
+}
+
+void BodyRegistry::Undorm(BodyState& b) {
+  SwapRemove(dormant, b.listIndex);
+  b.dormant = false;
+}
+
+void BodyRegistry::Revive(BodyState& b) {
+  Undorm(b);
+  AddBody(b);
 }
 
 void BodyRegistry::MarkDirty(BodyState& b) {
@@ -628,6 +667,10 @@ void BodyRegistry::MoveOwnObject(ColliderState& c, const btTransform& pose) {
 }
 
 void BodyRegistry::Attach(ColliderState& c, BodyState* owner) {
+  if (owner && owner->dormant) {
+    Revive(*owner);  // its walk of the tree claims this collider
+    if (c.attached) return;
+  }
   BuildShape(c);
   c.trigger = c.col->isTrigger();
   c.layer = c.go->layer();
@@ -697,6 +740,8 @@ void BodyRegistry::SyncBodyTriggers(BodyState& b, bool active) {
 }
 
 JointState* BodyRegistry::AddJoint(BodyState& parent, BodyState& child, const JointDef& def) {
+  if (parent.dormant) Revive(parent);
+  if (child.dormant) Revive(child);
   auto j = std::make_unique<JointState>();
   j->parent = &parent;
   j->child = &child;
@@ -860,7 +905,9 @@ void BodyRegistry::Flush() {
     BodyState* b = pendingBodies_[i];
     if (!b) continue;
     b->queued = false;
-    if (b->registered && !b->inWorld) AddBody(*b);
+    if (!b->registered || b->inWorld || b->dormant) continue;
+    if (CanWait(*b)) MakeDormant(*b);
+    else AddBody(*b);
   }
   pendingBodies_.clear();
   for (size_t i = 0; i < pendingColliders_.size(); ++i) {

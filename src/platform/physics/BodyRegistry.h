@@ -80,10 +80,19 @@ class BodyRegistry {
   std::vector<BodyState*> dynamics;
   std::vector<BodyState*> kinematics;
   std::vector<ColliderState*> statics;
+  // Registered bodies waiting outside the lists above (see BodyState::dormant).
+  std::vector<BodyState*> dormant;
 
  private:
   uint32_t FilterMask(int layer) const;
   void AddBody(BodyState& b);
+  // A kinematic body with no collider, joint or held force to bring in: it can wait.
+  bool CanWait(const BodyState& b) const;
+  bool HasColliderToClaim(const BodyState& b, const Transform* t) const;
+  void MakeDormant(BodyState& b);
+  // A waiting body is needed now: into the lists, with its Bullet body built at the next flush.
+  void Revive(BodyState& b);
+  void Undorm(BodyState& b);
   void RemoveBody(BodyState& b);
   void ApplyMotion(BodyState& b);
   void AddCoreToBullet(BodyState& b);

@@ -42,6 +42,9 @@ struct BodyState {
   bool queued = false;
   bool inWorld = false;   // in our lists (dynamic or kinematic)
   bool inBullet = false;  // added to the Bullet world
+  // Registered, but kinematic with nothing to collide with (an intact floor's piece): it waits
+  // outside our lists, with no Bullet body, until it gets a collider, a joint or turns dynamic.
+  bool dormant = false;
   bool dirty = false;     // its solids or motion changed: the body is rebuilt at the next flush
   bool listedDirty = false;  // in the registry's dirty list (a rebuild outside the flush leaves it there)
   bool motionChanged = false;  // switched between kinematic and dynamic since the last rebuild

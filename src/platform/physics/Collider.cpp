@@ -21,9 +21,11 @@ Collider::Collider(Shape shape) : shape_(shape), state_(std::make_unique<physics
 Collider::~Collider() { state_.reset(); }
 
 Collider* Collider::Of(Component* c) {
+  // Asked of every component a body's walk meets: the three type records are looked up once.
+  static const ComponentType* const kinds[3] = {&TypeOf<BoxCollider>(), &TypeOf<SphereCollider>(),
+                                                &TypeOf<CapsuleCollider>()};
   const ComponentType* t = &c->type();
-  if (t == &TypeOf<BoxCollider>() || t == &TypeOf<SphereCollider>() || t == &TypeOf<CapsuleCollider>())
-    return static_cast<Collider*>(c);
+  if (t == kinds[0] || t == kinds[1] || t == kinds[2]) return static_cast<Collider*>(c);
   return nullptr;
 }
 

@@ -48,6 +48,13 @@ bool SphereTouches(const ShapeDims& d, const btTransform& pose, const btVector3&
 
 namespace {
 
+bool CentreInBoxCore(const ColliderState& box, const btTransform& pose, const btVector3& centre) {
+  if (box.dims.kind != Collider::Shape::Box) return false;
+  const btVector3 core = static_cast<const btBoxShape&>(*box.shape).getHalfExtentsWithoutMargin();
+  const btVector3 p = pose.invXform(centre);
+  return std::fabs(p.x()) <= core.x() && std::fabs(p.y()) <= core.y() && std::fabs(p.z()) <= core.z();
+}
+
 // The widest gap between two boxes over the axes of the separating-axis test (face normals of
 // both, and the crossings of their edges, each of unit length; edges too near parallel are left to
 // the faces). It is no more than their distance when they are apart; when it is below zero they
@@ -95,6 +102,10 @@ class OverlapIsEnough final : public btConvexPenetrationDepthSolver {
 bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const ColliderState& b, const btTransform& poseB) {
   if (a.dims.kind == Collider::Shape::Sphere) return SphereTouches(b.dims, poseB, poseA.getOrigin(), a.dims.radius);
   if (b.dims.kind == Collider::Shape::Sphere) return SphereTouches(a.dims, poseA, poseB.getOrigin(), b.dims.radius);
+  // Each shape holds its own centre: one centre inside the other box's core (where the margin
+  // cannot round it away) is an overlap. A level's first step meets thousands of these (a person
+  // on a balcony, a box on a wall, inside the building's body).
+  if (CentreInBoxCore(a, poseA, poseB.getOrigin()) || CentreInBoxCore(b, poseB, poseA.getOrigin())) return true;
   if (a.dims.kind == Collider::Shape::Box && b.dims.kind == Collider::Shape::Box) {
     // The distance query sees each box with its corners rounded by its margin: it lies between the
     // box and its core (the box less the margin). Boxes clearly apart, or cores clearly overlapping,

@@ -170,7 +170,7 @@ void PhysicsWorld::SetGravity(Vec3 value) {
 PhysicsWorld::Stats PhysicsWorld::stats() const {
   Stats s;
   s.dynamicBodies = static_cast<int>(impl_->registry.dynamics.size());
-  s.kinematicBodies = static_cast<int>(impl_->registry.kinematics.size());
+  s.kinematicBodies = static_cast<int>(impl_->registry.kinematics.size() + impl_->registry.dormant.size());
   s.staticColliders = static_cast<int>(impl_->registry.statics.size());
   for (BodyState* b : impl_->registry.dynamics)
     if (b->inBullet && b->body->isActive()) ++s.awakeBodies;
