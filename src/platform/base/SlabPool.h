@@ -1,8 +1,9 @@
 #pragma once
 // Blocks of one size carved side by side from aligned slabs, so that objects made one after another
 // lie one after another in memory and a walk over them streams instead of jumping about the heap.
-// A block's slab names its pool, so a block is given back knowing only its address. Blocks given
-// back are reused first; slabs are kept for the process's life.
+// A block's slab names its pool, so a block is given back knowing only its address. A new block is
+// the lowest free one of the oldest slab with room, so blocks given back are reused first and in
+// address order, whatever order they came back in; slabs are kept for the process's life.
 //
 // Under AddressSanitizer every block goes to the heap and back, so the sanitizer still sees each
 // use after free and each leak.
@@ -16,8 +17,9 @@ class SlabPool {
  public:
   // Every slab is this large and aligned to its size: a block's slab is its address rounded down.
   static constexpr std::size_t kSlabBytes = 16 * 1024;
-  // Room at the start of each slab for its header; blocks start after it, on a cache line.
-  static constexpr std::size_t kSlabHeader = 64;
+  // Room at the start of each slab for its header (and its map of free blocks); blocks start after
+  // it, on a cache line.
+  static constexpr std::size_t kSlabHeader = 192;
   // Larger blocks, or stricter alignments, are not pooled (`Fits` says which are).
   static constexpr std::size_t kLargest = 2048;
   static constexpr std::size_t kMaxAlign = 64;
@@ -50,16 +52,14 @@ class SlabPool {
     std::size_t s = size == 0 ? 1 : size;
     return (s + a - 1) / a * a;
   }
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-  void Give(void* block);
+  struct Slab;
+  void Give(Slab* slab, void* block);
 
   std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
   std::size_t stride_;
-  FreeBlock* free_ = nullptr;
-  char* next_ = nullptr;  // the rest of the slab being carved
-  char* end_ = nullptr;
+  Slab* first_ = nullptr;     // slabs in the order they were made
+  Slab* last_ = nullptr;
+  Slab* firstFree_ = nullptr;  // every slab before it is full
   std::size_t slabs_ = 0;
 };
 

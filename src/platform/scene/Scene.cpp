@@ -19,7 +19,7 @@ std::vector<std::function<void()>>& StaticResets() {
   return resets;
 }
 constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
-constexpr size_t kAhead = 8;  // how many hooks ahead the per-frame lists fetch components
+constexpr size_t kAhead = 16;  // how many hooks ahead the per-frame lists fetch components
 }  // namespace
 
 void Scene::AddStaticReset(std::function<void()> reset) { StaticResets().push_back(std::move(reset)); }

@@ -18,7 +18,7 @@ constexpr bool kPooled = true;
 
 uintptr_t At(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-TEST(SlabPoolTest, BlocksLieSideBySideAndGivenBackOnesAreReusedByTheirOwnPool) {
+TEST(SlabPoolTest, BlocksLieSideBySideAndGivenBackOnesAreReusedInOrderByTheirOwnPool) {
   struct Case {
     std::size_t size, alignment, stride;
   };
@@ -55,10 +55,8 @@ TEST(SlabPoolTest, BlocksLieSideBySideAndGivenBackOnesAreReusedByTheirOwnPool) {
     if (kPooled) {
       std::vector<void*> again;
       for (std::size_t i = 0; i < count; ++i) again.push_back(a.Allocate());
-      std::vector<void*> sortedA = fromA, sortedAgain = again;
-      std::sort(sortedA.begin(), sortedA.end());
-      std::sort(sortedAgain.begin(), sortedAgain.end());
-      EXPECT_EQ(sortedAgain, sortedA);
+      // In the order they were first handed out, not the order they came back in.
+      EXPECT_EQ(again, fromA);
       EXPECT_EQ(a.slabCount(), 2u);
       for (void* p : again) SlabPool::Free(p);
     }
