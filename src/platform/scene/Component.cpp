@@ -8,6 +8,32 @@ namespace cr {
 
 Component::~Component() = default;
 
+// Which blocks come from a pool depends only on size and alignment, the same on both sides.
+void* Component::operator new(std::size_t size) {
+  if (SlabPool::Fits(size, 16)) return SlabPool::ForSize(size, 16).Allocate();
+  return ::operator new(size);
+}
+
+void* Component::operator new(std::size_t size, std::align_val_t alignment) {
+  const auto a = static_cast<std::size_t>(alignment);
+  if (SlabPool::Fits(size, a)) return SlabPool::ForSize(size, a).Allocate();
+  return ::operator new(size, alignment);
+}
+
+void Component::operator delete(void* block, std::size_t size) {
+  if (SlabPool::Fits(size, 16))
+    SlabPool::Free(block);
+  else
+    ::operator delete(block);
+}
+
+void Component::operator delete(void* block, std::size_t size, std::align_val_t alignment) {
+  if (SlabPool::Fits(size, static_cast<std::size_t>(alignment)))
+    SlabPool::Free(block);
+  else
+    ::operator delete(block, alignment);
+}
+
 Scene* Component::scene() const { return gameObject_ ? gameObject_->scene() : nullptr; }
 const std::string& Component::name() const { return gameObject_->name(); }
 

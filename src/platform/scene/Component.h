@@ -2,11 +2,14 @@
 // The base of everything the scene data attaches to an object: lifecycle hooks, the enabled flag
 // and the typed lookups components use on their own object.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "platform/base/SlabPool.h"
 #include "platform/scene/Object.h"
 
 namespace cr {
@@ -29,6 +32,15 @@ class Component : public Object {
  public:
   Component() = default;
   ~Component() override;
+
+  // Components live in slab pools: one per class for those added to an object (so a per-frame walk
+  // over one class streams through memory), shared ones by size for any other.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, std::align_val_t alignment);
+  static void* operator new(std::size_t /*size*/, SlabPool& pool) { return pool.Allocate(); }
+  static void operator delete(void* block, std::size_t size);
+  static void operator delete(void* block, std::size_t size, std::align_val_t alignment);
+  static void operator delete(void* block, SlabPool& /*pool*/) { SlabPool::Free(block); }
 
   GameObject* gameObject() const { return gameObject_; }
   Transform* transform() const { return transform_; }

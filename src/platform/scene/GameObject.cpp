@@ -8,7 +8,7 @@
 namespace cr {
 
 GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {
-  auto t = std::make_unique<Transform>();
+  auto t = Make<Transform>();
   t->gameObject_ = this;
   t->transform_ = t.get();
   t->type_ = &TypeOf<Transform>();
@@ -19,6 +19,22 @@ GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(st
 }
 
 GameObject::~GameObject() = default;
+
+namespace {
+constinit SlabPool g_objectPool(sizeof(GameObject), alignof(GameObject));
+}  // namespace
+
+void* GameObject::operator new(std::size_t size) {
+  if (size == sizeof(GameObject)) return g_objectPool.Allocate();
+  return ::operator new(size);
+}
+
+void GameObject::operator delete(void* block, std::size_t size) {
+  if (size == sizeof(GameObject))
+    SlabPool::Free(block);
+  else
+    ::operator delete(block);
+}
 
 void GameObject::SetTag(std::string tag) {
   if (!scene_->project().HasTag(tag)) throw std::invalid_argument("Tag: " + tag + " is not defined.");

@@ -22,6 +22,9 @@ enum class Lifetime : uint8_t { Alive, DestroyPending, Destroying, Gone };
 class GameObject final : public Object {
  public:
   ~GameObject() override;
+  // Objects come from their own slab pool, apart from the components the frame walks over.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -129,6 +132,16 @@ class GameObject final : public Object {
   friend class Component;
   GameObject(Scene* scene, std::string name);
   Component* Attach(std::unique_ptr<Component> c, const ComponentType& type);
+  // Makes a T in its class's own pool (or on the heap when too large for one).
+  template <class T>
+  static std::unique_ptr<T> Make() {
+    if constexpr (SlabPool::Fits(sizeof(T), alignof(T))) {
+      static constinit SlabPool pool(sizeof(T), alignof(T));
+      return std::unique_ptr<T>(new (pool) T());
+    } else {
+      return std::make_unique<T>();
+    }
+  }
   // Per T, by component type id: 1 is a T, -1 is not, 0 not asked yet.
   template <class T>
   static std::vector<int8_t>& KnownIsA() {
@@ -157,7 +170,7 @@ class GameObject final : public Object {
 template <class T>
 T* GameObject::AddComponent() {
   static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
-  return static_cast<T*>(Attach(std::make_unique<T>(), TypeOf<T>()));
+  return static_cast<T*>(Attach(Make<T>(), TypeOf<T>()));
 }
 
 template <class T>

@@ -19,7 +19,7 @@ std::vector<std::function<void()>>& StaticResets() {
   return resets;
 }
 constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
-constexpr size_t kAhead = 8;  // how many hooks ahead the per-frame lists fetch components
+constexpr size_t kAhead = 16;  // how many hooks ahead the per-frame lists fetch components
 }  // namespace
 
 void Scene::AddStaticReset(std::function<void()> reset) { StaticResets().push_back(std::move(reset)); }
@@ -248,16 +248,13 @@ void Scene::RunList(int which, F&& call) {
   // Components only join these lists in the start stage, so the size is fixed while we run.
   const size_t n = l.items.size();
   for (size_t i = 0; i < n; ++i) {
-    // Components and their transforms lie all over the heap: ask for them a few hooks ahead, so
-    // each hook finds its own in cache instead of waiting on memory.
+    // Ask for components and their transforms a few hooks ahead, so each hook finds its own in
+    // cache instead of waiting on memory.
     if (i + kAhead < n)
       if (const Component* a = l.items[i + kAhead]) __builtin_prefetch(a);
     if (i + kAhead / 2 < n)
-      if (const Component* b = l.items[i + kAhead / 2]) {
-        const char* t = reinterpret_cast<const char*>(b->transform_);
-        __builtin_prefetch(t + sizeof(Component));
-        __builtin_prefetch(t + sizeof(Component) + 64);
-      }
+      if (const Component* b = l.items[i + kAhead / 2])
+        __builtin_prefetch(reinterpret_cast<const char*>(b->transform_) + sizeof(Component));
     Component* c = l.items[i];
     // wasEnabled_ is "awake, enabled and active": no need to visit the object.
     if (c && c->wasEnabled_) call(c);
@@ -388,7 +385,10 @@ void Scene::DestroyImmediate(GameObject* go) {
   if (ownsRoutines) routines_->StopAllOwnedByDestroyed();
   if (go->lifetime_ == Lifetime::Gone) return;
   // 3. Unlink and empty every handle; the memory goes when the running stage is over.
-  if (t->parent()) std::erase(t->parent()->children_, t);
+  if (Transform* p = t->parent()) {
+    std::erase(p->children_, t);
+    p->ChildrenChanged();
+  }
   t->parent_ = nullptr;
   FreeTree(go);
 }

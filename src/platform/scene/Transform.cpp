@@ -14,31 +14,32 @@ void Transform::MarkDirty() {
     onWatchedChange(*this);
   }
   hasChanged = true;
-  matrixDirty_ = true;
-  if (dirty_) return;  // everything below is already dirty
-  dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  if (dirty_ && rotationDirty_ && matrixDirty_) return;  // everything below is already dirty
+  dirty_ = rotationDirty_ = matrixDirty_ = true;
+  if (hasChildren_)
+    for (Transform* c : children_) c->MarkDirty();
 }
 
-void Transform::Recompute() const {
-  if (!dirty_) return;
+void Transform::RecomputePosition() const {
   if (parent_) {
     const glm::mat4& m = parent_->localToWorldMatrix();
     const Vec3& p = localPosition_;
     worldPosition_ = {m[0][0] * p.x + m[1][0] * p.y + m[2][0] * p.z + m[3][0],
                       m[0][1] * p.x + m[1][1] * p.y + m[2][1] * p.z + m[3][1],
                       m[0][2] * p.x + m[1][2] * p.y + m[2][2] * p.z + m[3][2]};
-    worldRotation_ = parent_->worldRotation_ * localRotation_;
   } else {
     worldPosition_ = localPosition_;
-    worldRotation_ = localRotation_;
   }
   dirty_ = false;
 }
 
+void Transform::RecomputeRotation() const {
+  worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+  rotationDirty_ = false;
+}
+
 void Transform::RecomputeMatrix() const {
   if (!matrixDirty_) return;
-  Recompute();
   // T * R * S written out: the rotation's columns scaled, then the translation.
   const Quat& q = localRotation_;
   float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
@@ -156,9 +157,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossyScale();
-  if (parent_) std::erase(parent_->children_, this);
+  if (parent_) {
+    std::erase(parent_->children_, this);
+    parent_->ChildrenChanged();
+  }
   parent_ = newParent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    parent_->children_.push_back(this);
+    parent_->ChildrenChanged();
+  }
   if (worldPositionStays) {
     if (parent_) {
       localPosition_ = parent_->InverseTransformPoint(wp);

@@ -13,15 +13,16 @@ namespace cr {
 
 enum class Space { World, Self };
 
-class Transform final : public Component {
+// Aligned to a cache line, so that a frame's reads and writes of one transform touch one line.
+class alignas(64) Transform final : public Component {
  public:
   Vec3 position() const {
-    if (dirty_) Recompute();
+    if (dirty_) RecomputePosition();
     return worldPosition_;
   }
   void SetPosition(Vec3 world);
   Quat rotation() const {
-    if (dirty_) Recompute();
+    if (rotationDirty_) RecomputeRotation();
     return worldRotation_;
   }
   void SetRotation(Quat world);
@@ -84,22 +85,27 @@ class Transform final : public Component {
   friend class GameObject;
   friend class Scene;
   void MarkDirty();
-  // World position and rotation only: all most callers read.
-  void Recompute() const;
+  // Position, rotation and matrix are each brought up to date only when asked for.
+  void RecomputePosition() const;
+  void RecomputeRotation() const;
   void RecomputeMatrix() const;
+  void ChildrenChanged() { hasChildren_ = !children_.empty(); }
 
+  // What a frame reads and writes (the flags, the parent link, the local placement and the world
+  // position) fills the line after the component's own; the rest follows.
+  // dirty_, rotationDirty_, matrixDirty_: world position, rotation, matrix stale. A node with all
+  // three set has them all set below it too, so marking stops there.
+  mutable bool dirty_ = true;
+  mutable bool rotationDirty_ = true;
+  mutable bool matrixDirty_ = true;
+  bool hasChildren_ = false;  // !children_.empty()
+  Transform* parent_ = nullptr;
   Vec3 localPosition_;
   Quat localRotation_;
-  Vec3 localScale_ = Vec3::one();
-  Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
-
-  // dirty_: world position/rotation stale; matrixDirty_: the matrix too. dirty_ implies matrixDirty_,
-  // and below a dirty node everything is dirty.
-  mutable bool dirty_ = true;
-  mutable bool matrixDirty_ = true;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
+  std::vector<Transform*> children_;
+  Vec3 localScale_ = Vec3::one();
   mutable glm::mat4 localToWorld_{1.0f};
 };
 

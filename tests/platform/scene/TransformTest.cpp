@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <random>
+#include <vector>
+
 #include "SceneFixture.h"
 
 namespace cr::test {
@@ -122,6 +127,72 @@ TEST_F(TransformTest, ReparentingUnderInactiveParentDeactivates) {
   EXPECT_FALSE(child->activeInHierarchy());
   child->transform()->SetParent(nullptr);
   EXPECT_TRUE(child->activeInHierarchy());
+}
+
+// World placement is cached in three parts (position, rotation, matrix), each brought up to date
+// only when read, and marking stops at a node already stale. Whatever the order of moves,
+// re-parenting, destroys and reads, every read must match placement composed afresh from the
+// local values.
+TEST_F(TransformTest, CachedWorldPlacementMatchesAFreshComposeAfterAnyMovesAndReads) {
+  auto localMatrix = [](const Transform* t) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(t->localPosition().x, t->localPosition().y, t->localPosition().z));
+    const Quat q = t->localRotation();
+    m = m * glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
+    return glm::scale(m, glm::vec3(t->localScale().x, t->localScale().y, t->localScale().z));
+  };
+  auto freshMatrix = [&](const Transform* t) {
+    glm::mat4 m(1.0f);
+    for (; t; t = t->parent()) m = localMatrix(t) * m;
+    return m;
+  };
+  auto freshRotation = [](const Transform* t) {
+    Quat q = Quat::identity();
+    for (; t; t = t->parent()) q = t->localRotation() * q;
+    return q;
+  };
+  auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-4f * (1.0f + std::max(std::fabs(a), std::fabs(b))); };
+  std::mt19937 rng(7);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  std::vector<GameObject*> nodes;
+  for (int i = 0; i < 7; ++i) nodes.push_back(Create("n", i > 0 ? nodes[size_t(i - 1) / 2]->transform() : nullptr));
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    Transform* t = nodes[pick(nodes.size())]->transform();
+    switch (pick(8)) {
+      case 0: t->SetLocalPosition({uniform(-5, 5), uniform(-5, 5), uniform(-5, 5)}); break;
+      case 1: t->SetLocalRotation(Quat::Euler(uniform(-180, 180), uniform(-180, 180), uniform(-180, 180))); break;
+      case 2: t->SetLocalScale({uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2)}); break;
+      case 3: {
+        Transform* p = nodes[pick(nodes.size())]->transform();
+        if (pick(4) == 0) p = nullptr;
+        if (!p || !p->IsChildOf(t)) t->SetParent(p, pick(2) == 0);
+        break;
+      }
+      case 4:
+        if (nodes.size() > 3 && pick(10) == 0) {
+          // Its subtree goes with it; a fresh leaf takes a place in the tree.
+          scene().DestroyImmediate(t->gameObject());
+          std::erase_if(nodes, [](GameObject* go) { return go->lifetime() != Lifetime::Alive; });
+          nodes.push_back(Create("n", nodes.empty() ? nullptr : nodes[pick(nodes.size())]->transform()));
+        }
+        break;
+      case 5: {
+        const glm::vec4 fresh = freshMatrix(t)[3];
+        const Vec3 cached = t->position();
+        ASSERT_TRUE(near(cached.x, fresh.x) && near(cached.y, fresh.y) && near(cached.z, fresh.z))
+            << cached.x << " " << cached.y << " " << cached.z << " vs " << fresh.x << " " << fresh.y << " " << fresh.z;
+        break;
+      }
+      case 6: ExpectSameRotation(t->rotation(), freshRotation(t)); break;
+      case 7: {
+        const glm::mat4 fresh = freshMatrix(t), cached = t->localToWorldMatrix();
+        for (int c = 0; c < 4; ++c)
+          for (int r = 0; r < 4; ++r) ASSERT_TRUE(near(cached[c][r], fresh[c][r])) << "column " << c << " row " << r;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// Blocks of one size carved side by side from aligned slabs, so that objects made one after another
+// lie one after another in memory and a walk over them streams instead of jumping about the heap.
+// A block's slab names its pool, so a block is given back knowing only its address. A new block is
+// the lowest free one of the oldest slab with room, so blocks given back are reused first and in
+// address order, whatever order they came back in; slabs are kept for the process's life.
+//
+// Under AddressSanitizer every block goes to the heap and back, so the sanitizer still sees each
+// use after free and each leak.
+
+#include <atomic>
+#include <cstddef>
+
+namespace cr {
+
+class SlabPool {
+ public:
+  // Every slab is this large and aligned to its size: a block's slab is its address rounded down.
+  static constexpr std::size_t kSlabBytes = 16 * 1024;
+  // Room at the start of each slab for its header (and its map of free blocks); blocks start after
+  // it, on a cache line.
+  static constexpr std::size_t kSlabHeader = 192;
+  // Larger blocks, or stricter alignments, are not pooled (`Fits` says which are).
+  static constexpr std::size_t kLargest = 2048;
+  static constexpr std::size_t kMaxAlign = 64;
+
+  // Blocks of `size` bytes aligned to `alignment`; needs Fits(size, alignment). Usable before any
+  // constructor runs, and never torn down, so statics freed in any order still find it.
+  constexpr SlabPool(std::size_t size, std::size_t alignment) : stride_(Stride(size, alignment)) {}
+  SlabPool(const SlabPool&) = delete;
+  SlabPool& operator=(const SlabPool&) = delete;
+
+  // Whether blocks of this size and alignment can come from a pool.
+  static constexpr bool Fits(std::size_t size, std::size_t alignment) {
+    return size <= kLargest && alignment <= kMaxAlign;
+  }
+  // The shared pool for blocks of this size class (any caller with no pool of its own).
+  static SlabPool& ForSize(std::size_t size, std::size_t alignment);
+
+  // A block of this pool's size.
+  void* Allocate();
+  // Gives back a block of any pool; null is ignored.
+  static void Free(void* block);
+
+  std::size_t stride() const { return stride_; }
+  // Slabs taken from the heap so far.
+  std::size_t slabCount() const { return slabs_; }
+
+ private:
+  static constexpr std::size_t Stride(std::size_t size, std::size_t alignment) {
+    std::size_t a = alignment < 16 ? 16 : alignment;
+    std::size_t s = size == 0 ? 1 : size;
+    return (s + a - 1) / a * a;
+  }
+  struct Slab;
+  void Give(Slab* slab, void* block);
+
+  std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
+  std::size_t stride_;
+  Slab* first_ = nullptr;     // slabs in the order they were made
+  Slab* last_ = nullptr;
+  Slab* firstFree_ = nullptr;  // every slab before it is full
+  std::size_t slabs_ = 0;
+};
+
+}  // namespace cr
