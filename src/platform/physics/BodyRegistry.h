@@ -57,6 +57,10 @@ class BodyRegistry {
 
   // Brings pending registrations into Bullet.
   void Flush();
+  // Room for play after a level came in: memory for `bodies` more bodies entering Bullet with a
+  // collider each (shape, proxy, tree nodes, partner lists as they grow in a pile) and room in
+  // the lists, so that breaking floors and debris meeting in play take nothing from the heap.
+  void ReservePlayRoom(int bodies);
 
   // The body of a registered collider, from its own object up; null when it is static.
   BodyState* FindOwner(const ColliderState& c) const;

@@ -25,6 +25,9 @@ namespace {
 // query never falls back to the heap.
 constexpr int kManifoldPool = 16384;
 constexpr int kAlgorithmPool = 16384;
+// Bodies that may enter Bullet in play on top of a level's own: floor pieces let go of, pooled
+// effects. A bot's busiest level has about 220 dynamic bodies at once.
+constexpr int kPlayBodies = 512;
 
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
   return (a->getFriction() + b->getFriction()) * btScalar(0.5);
@@ -118,10 +121,12 @@ btTransform PhysicsWorld::Impl::ObjectPose(const Transform& t) {
 void PhysicsWorld::Impl::Step(float dt) {
   registry.Flush();
   // The island finder keeps one entry per object: room for a quarter more than the level brought
-  // in, given in the step that brought it, so objects added in play do not grow it.
+  // in, given in the step that brought it, so objects added in play do not grow it. Memory for
+  // the debris of play is set aside in the same step.
   if (const int objects = world.getNumCollisionObjects(); objects > islandRoom) {
     islandRoom = objects + objects / 4 + 256;
     world.getSimulationIslandManager()->getUnionFind().allocate(islandRoom);
+    registry.ReservePlayRoom(kPlayBodies);
   }
   sync.BeforeStep();
   contacts.BeginStep();

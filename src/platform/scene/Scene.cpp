@@ -19,6 +19,10 @@ std::vector<std::function<void()>>& StaticResets() {
   return resets;
 }
 constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
+// The room of the graveyard's lists between flushes (only ever empty here).
+std::vector<std::unique_ptr<GameObject>> g_spareGraveyard;
+std::vector<std::pair<GameObject*, Component*>> g_spareErase;
+std::vector<std::unique_ptr<Component>> g_spareDead;
 constexpr size_t kAhead = 8;  // how many hooks ahead the per-frame lists fetch components
 }  // namespace
 
@@ -36,6 +40,10 @@ Scene::Scene(Project project) : previous_(current_), project_(std::make_unique<P
   routines_ = std::make_unique<RoutineScheduler>();
   tweens_ = std::make_unique<TweenManager>();
   physics_ = std::make_unique<PhysicsWorld>(*project_);
+  // Room for what a busy frame destroys: destroying in play allocates nothing.
+  pendingDestroy_.reserve(256);
+  timedDestroy_.reserve(256);
+  graveyard_.reserve(256);
 }
 
 Scene::~Scene() {
@@ -406,10 +414,12 @@ void Scene::DestroyComponent(Component* c) {
 void Scene::FlushGraveyard() {
   // Destructors of what is freed here may bury more; loop until empty.
   while (!graveyard_.empty() || !componentsToErase_.empty()) {
-    // Components first: their objects are alive or still in the graveyard.
-    auto erase = std::move(componentsToErase_);
-    componentsToErase_.clear();
-    std::vector<std::unique_ptr<Component>> dead;
+    // Components first: their objects are alive or still in the graveyard. The lists swap with
+    // spares that keep their room, so a frame that destroys something allocates nothing; a
+    // destructor that flushes again meets empty spares and only allocates.
+    auto erase = std::move(g_spareErase);
+    erase.swap(componentsToErase_);
+    auto dead = std::move(g_spareDead);
     for (auto [go, c] : erase) {
       auto& list = go->components_;
       for (auto it = list.begin(); it != list.end(); ++it)
@@ -420,9 +430,13 @@ void Scene::FlushGraveyard() {
         }
     }
     dead.clear();
-    auto objs = std::move(graveyard_);
-    graveyard_.clear();
+    erase.clear();
+    auto objs = std::move(g_spareGraveyard);
+    objs.swap(graveyard_);
     objs.clear();
+    g_spareDead = std::move(dead);
+    g_spareErase = std::move(erase);
+    g_spareGraveyard = std::move(objs);
   }
 }
 
