@@ -362,7 +362,8 @@ void BodyRegistry::RemoveBody(BodyState& b) {
   // Bodies below may have lost the ancestor that made them nested; in a tree being destroyed they
   // go too (one moved out of it is looked at again when it moves).
   if (b.rb->gameObject()->destroyPending()) return;
-  std::vector<Transform*> stack(b.transform()->children().begin(), b.transform()->children().end());
+  std::vector<Transform*>& stack = nestedStack_;  // kept with its room; nothing below removes a body
+  stack.assign(b.transform()->children().begin(), b.transform()->children().end());
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
@@ -919,6 +920,8 @@ void BodyRegistry::ReservePlayRoom(int bodies) {
   pendingColliders_.reserve(std::max(pendingColliders_.capacity(), 2 * n));
   heldForces_.reserve(std::max(heldForces_.capacity(), n));
   laterWakes_.reserve(std::max(laterWakes_.capacity(), n / 4));
+  scratchColliders_.reserve(std::max(scratchColliders_.capacity(), size_t{64}));
+  nestedStack_.reserve(std::max(nestedStack_.capacity(), size_t{256}));
 }
 
 void BodyRegistry::BeginPairBatch() {

@@ -121,6 +121,7 @@ class BodyRegistry {
   std::vector<std::unique_ptr<JointState>> joints_;
   bool jointsPending_ = false;
   std::vector<ColliderState*> scratchColliders_;
+  std::vector<Transform*> nestedStack_;  // RemoveBody's walk below a body
   std::vector<Ref<Rigidbody>> heldForces_;
   std::vector<std::pair<btVector3, btVector3>> laterWakes_;
   bool pairBatch_ = false;

@@ -23,6 +23,9 @@ constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
 std::vector<std::unique_ptr<GameObject>> g_spareGraveyard;
 std::vector<std::pair<GameObject*, Component*>> g_spareErase;
 std::vector<std::unique_ptr<Component>> g_spareDead;
+// The start queue's sort keys and sorted copy, kept with their room (a Start may start more).
+std::vector<std::pair<int, uint32_t>> g_startKeys;
+std::vector<Ref<Component>> g_startOrdered;
 constexpr size_t kAhead = 8;  // how many hooks ahead the per-frame lists fetch components
 }  // namespace
 
@@ -44,6 +47,9 @@ Scene::Scene(Project project) : previous_(current_), project_(std::make_unique<P
   pendingDestroy_.reserve(256);
   timedDestroy_.reserve(256);
   graveyard_.reserve(256);
+  if (g_spareGraveyard.capacity() < 256) g_spareGraveyard.reserve(256);
+  if (g_spareErase.capacity() < 64) g_spareErase.reserve(64);
+  if (g_spareDead.capacity() < 64) g_spareDead.reserve(64);
 }
 
 Scene::~Scene() {
@@ -184,7 +190,8 @@ void Scene::RunPendingStarts() {
         for (size_t k = i; k > 0 && before(batch[k], batch[k - 1]); --k) std::swap(batch[k], batch[k - 1]);
     } else {
       // Sorted by order with each order read once: a level queues tens of thousands of starts.
-      std::vector<std::pair<int, uint32_t>> keys(batch.size());
+      std::vector<std::pair<int, uint32_t>>& keys = g_startKeys;
+      keys.resize(batch.size());
       bool sorted = true;
       for (size_t i = 0; i < batch.size(); ++i) {
         const Component* c = batch[i].get();
@@ -192,11 +199,15 @@ void Scene::RunPendingStarts() {
         sorted = sorted && (i == 0 || keys[i - 1].first <= keys[i].first);
       }
       if (!sorted) {
-        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<Ref<Component>> ordered;
+        // By order, then by place in the queue: stable, and without the stable sort's buffer.
+        std::sort(keys.begin(), keys.end());
+        std::vector<Ref<Component>> ordered = std::move(g_startOrdered);
+        ordered.clear();
         ordered.reserve(batch.size());
         for (const auto& k : keys) ordered.push_back(std::move(batch[k.second]));
         batch.swap(ordered);
+        ordered.clear();
+        g_startOrdered = std::move(ordered);
       }
     }
     for (Ref<Component>& r : batch) {
