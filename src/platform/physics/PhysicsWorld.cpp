@@ -101,6 +101,8 @@ PhysicsWorld::Impl::Impl(const Project& p)
   nodeStack.reserve(256);
   // Bullet grows its ray stack on first use; grow it now, not in a query.
   for (int i = 0; i < broadphase.m_rayTestStacks.size(); ++i) broadphase.m_rayTestStacks[i].reserve(512);
+  // And the stack of its tree-against-tree walks (a moved proxy's new pairs), deep in a busy city.
+  for (btDbvt& set : broadphase.m_sets) set.m_stkStack.reserve(4096);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -127,6 +129,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     islandRoom = objects + objects / 4 + 256;
     world.getSimulationIslandManager()->getUnionFind().allocate(islandRoom);
     registry.ReservePlayRoom(kPlayBodies);
+    world.ReserveObjects(objects + kPlayBodies, world.getNonStaticRigidBodies().size() + kPlayBodies);
   }
   sync.BeforeStep();
   contacts.BeginStep();
