@@ -296,16 +296,18 @@ bool BuildingScript::BeginDestruction() {
 
 float BuildingScript::DestroyBuilding(Vec3 pos, float amount, float radius) {
   if (!BeginDestruction()) return 0.0f;
-  for (auto& floor : std::vector<Ref<Destruction>>(floors))
-    if (floor) floor->BreakWithExplosiveForce(pos, amount, radius);
+  // By index, with the size read each time: a break's hooks may change the list, and no copy of
+  // it is made in play.
+  for (size_t i = 0; i < floors.size(); ++i)
+    if (Destruction* floor = floors[i].get()) floor->BreakWithExplosiveForce(pos, amount, radius);
   SetEnabled(false);
   return static_cast<float>(floorCount) / 3.0f;
 }
 
 void BuildingScript::DestroyBuilding() {
   if (!BeginDestruction()) return;
-  for (auto& floor : std::vector<Ref<Destruction>>(floors))
-    if (floor) floor->Break();
+  for (size_t i = 0; i < floors.size(); ++i)
+    if (Destruction* floor = floors[i].get()) floor->Break();
   SetEnabled(false);
 }
 

@@ -33,6 +33,9 @@ void SizeChange::Reflect(FieldVisitor& v) {
 
 namespace {
 
+// Floor pieces a level may hand to its root in play (a bot run breaks a few hundred).
+constexpr size_t kPiecesLetGo = 1024;
+
 // The city's seams into the game, read through the level in play when the city asks. The camera
 // shake and the destructables' hit have no component yet, so those hooks stay unset.
 void WireCity() {
@@ -93,6 +96,8 @@ void LevelScript::Start() {
   Need(ProgressBarManager::Instance(), "ProgressBarManager").SetData(_start.get(), _end.get(), _player.get());
   for (const Ref<Transform>& marker : endTransforms)
     if (marker) marker->GetChild(0)->gameObject()->SetActive(false);
+  // Broken floors hand their pieces to the level root: room for a busy level's worth.
+  transform()->ReserveChildren(static_cast<size_t>(transform()->childCount()) + kPiecesLetGo);
 }
 
 void LevelScript::GenerateLevel() {

@@ -66,7 +66,12 @@ GameObject* ObjectPooler::SpawnFromPool(ObjectType type, Vec3 pos, Quat rotation
   t->SetPosition(pos);
   t->SetLocalScale(Vec3::one());
   if (!(rotation == Quat::identity())) t->SetRotation(rotation);
-  t->SetParent(parent ? parent : transform(), true);
+  Transform* to = parent ? parent : transform();
+  // The pool cycles through its copies, each staying where it was spawned: a parent may come to
+  // hold the whole pool. Room for that at its first spawn, not one doubling after another.
+  const size_t children = static_cast<size_t>(to->childCount());
+  if (to->children().capacity() <= children) to->ReserveChildren(children + it->second.size());
+  t->SetParent(to, true);
   return copy;
 }
 

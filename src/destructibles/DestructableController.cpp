@@ -13,10 +13,25 @@ namespace {
 [[maybe_unused]] const bool kReset =
     (Scene::AddStaticReset([] { DestructableController::_instance.reset(); }), true);
 
+// The list of the outermost hit, kept with its room: a building smashed in play allocates nothing.
+// A hit inside a hit (a listener destroying another building) takes a list of its own.
+std::vector<Destructable*> g_found;
+bool g_finding = false;
+
 // Every hittable object under `root` (active ones, root included) takes the hit.
 void HitAllUnder(GameObject* root, Vec3 dir, float size) {
   if (!root) return;
-  std::vector<Destructable*> found;
+  std::vector<Destructable*> nested;
+  const bool outer = !g_finding;
+  std::vector<Destructable*>& found = outer ? g_found : nested;
+  struct Finding {
+    bool outer;
+    ~Finding() {
+      if (outer) g_finding = false;
+    }
+  } finding{outer};
+  g_finding = true;
+  found.clear();
   root->GetComponentsInChildren<Destructable>(found);
   for (Destructable* d : found) {
     Ref<Destructable> keep(d);
@@ -30,7 +45,10 @@ DestructableController* DestructableController::Instance() { return FindInstance
 
 void DestructableController::Reflect(FieldVisitor& v) { v.Field("arr", arr); }
 
-void DestructableController::Awake() { CityLinks::hitDestructables = &HitAllUnder; }
+void DestructableController::Awake() {
+  CityLinks::hitDestructables = &HitAllUnder;
+  g_found.reserve(256);  // a building's cars, signs and props
+}
 
 const DestructableContainer& DestructableController::GetContainer(DestructableType type) const {
   const int i = static_cast<int>(type);

@@ -161,24 +161,14 @@ void PlayerAnimation::SetPunch(float punchSliderPercentage) {
       true)
       .SetLink(self);
 
-  // The time-scale curve belongs to nobody: it must reach its end even if the player goes.
-  auto down = std::make_shared<float>(t0);
-  Tweens::To([down] { return *down; },
-             [down](float v) {
-               *down = v;
-               SetTimeScale(v);
-             },
-             g.newTimeScale, g.timeScaleDownDuration)
+  // The time-scale curve belongs to nobody: it must reach its end even if the player goes. A
+  // tween reads its start once, when its delay is over: each starts from where the last left.
+  Tweens::To([t0] { return t0; }, [](float v) { SetTimeScale(v); }, g.newTimeScale, g.timeScaleDownDuration)
       .SetDelay(latency + secondViewDelay)
       .SetEase(g.timeScaleDownCurve)
       .SetLink(nullptr);
-  auto up = std::make_shared<float>(g.newTimeScale);
-  Tweens::To([up] { return *up; },
-             [up](float v) {
-               *up = v;
-               SetTimeScale(v);
-             },
-             t0, g.timeScaleUpDuration)
+  const float slow = g.newTimeScale;
+  Tweens::To([slow] { return slow; }, [](float v) { SetTimeScale(v); }, t0, g.timeScaleUpDuration)
       .SetDelay(latency + secondViewDelay + g.timeScaleDownDuration + g.timeScaleUpDelay)
       .SetEase(g.timeScaleUpCurve)
       .SetLink(nullptr);

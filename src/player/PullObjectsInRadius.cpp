@@ -38,6 +38,8 @@ void PullObjectsInRadius::ResolvePulledLayer() {
 void PullObjectsInRadius::OnEnable() {
   isScanning = false;
   hitColliders.assign(static_cast<size_t>(std::max(bufferCount, 1)), nullptr);
+  // Room for a few scans' worth of people on their way in: a pull in play allocates nothing.
+  pulledTransforms.reserve(std::max(pulledTransforms.capacity(), 4 * hitColliders.size()));
   ResolvePulledLayer();
 }
 

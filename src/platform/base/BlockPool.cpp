@@ -89,6 +89,7 @@ void* BlockPool::Allocate(std::size_t size, std::size_t alignment) {
 #else
   if (FreeBlock* b = free_[cls]) {
     free_[cls] = b->next;
+    --spare_[cls];
     ++stats_.reused;
     stats_.pooledBytes -= bytes;
     h = HeaderOf(b);
@@ -125,7 +126,35 @@ void BlockPool::Free(void* block) {
   auto* b = static_cast<FreeBlock*>(block);
   b->next = free_[cls];
   free_[cls] = b;
+  ++spare_[cls];
 #endif
+}
+
+void BlockPool::Reserve(std::size_t size, std::size_t count) {
+  Lock lock(lock_);
+  const std::size_t cls = size == 0 ? 1 : (size + kStep - 1) / kStep;
+  if (cls > maxClass_) return;
+  const auto bytes = static_cast<long long>(cls * kStep);
+  while (spare_[cls] < static_cast<long long>(count)) {
+    NoteFresh(size);
+#if !CR_BLOCK_POOL_COUNT_ONLY
+    auto* h = static_cast<Header*>(Carve(kHeader + cls * kStep));
+    h->base = nullptr;
+    h->cls = static_cast<uint32_t>(cls);
+    h->magic = kFreed;
+    auto* b = static_cast<FreeBlock*>(Payload(h));
+    b->next = free_[cls];
+    free_[cls] = b;
+#endif
+    ++spare_[cls];
+    stats_.pooledBytes += bytes;
+  }
+}
+
+std::size_t BlockPool::FreeBlocks(std::size_t size) {
+  Lock lock(lock_);
+  const std::size_t cls = size == 0 ? 1 : (size + kStep - 1) / kStep;
+  return cls > maxClass_ ? 0 : static_cast<std::size_t>(spare_[cls]);
 }
 
 BlockPool::Stats BlockPool::stats() {

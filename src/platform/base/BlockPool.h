@@ -34,6 +34,12 @@ class BlockPool {
   void* Allocate(std::size_t size, std::size_t alignment);
   // Gives a block of this pool back; null is ignored.
   void Free(void* block);
+  // Makes sure at least `count` free blocks of `size` bytes wait on their list, taking new ones
+  // (each noted as fresh) for what is missing; sizes above the pooled limit are ignored. Blocks
+  // already free count, so reserving the same room again takes nothing.
+  void Reserve(std::size_t size, std::size_t count);
+  // Free blocks waiting on the list of `size` bytes.
+  std::size_t FreeBlocks(std::size_t size);
   Stats stats();
 
   // Called for every fresh block of any pool, with the pool and the size (benchmarks count them
@@ -60,7 +66,7 @@ class BlockPool {
   std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
   std::size_t maxClass_;
   FreeBlock* free_[kClassCount + 1] = {};
-  long long spare_[kClassCount + 1] = {};  // count-only mode: blocks given back per class
+  long long spare_[kClassCount + 1] = {};  // free blocks per class (count-only mode: only counted)
   char* chunk_ = nullptr;                   // the chunk being carved, and what is left of it
   std::size_t chunkLeft_ = 0;
   void* chunks_ = nullptr;  // every chunk, linked through its first word

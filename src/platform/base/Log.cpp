@@ -31,6 +31,8 @@ void Log::Write(LogLevel level, std::string_view text) {
   std::fprintf(stderr, "[%s] %.*s\n", ToString(level), static_cast<int>(text.size()), text.data());
 }
 
+bool Log::Wanted(LogLevel level) { return g_capture || (printEnabled && level >= printLevel); }
+
 void Log::SetSink(std::function<void(LogLevel, std::string_view)> sink) { Sink() = std::move(sink); }
 
 LogCapture::LogCapture() : previous_(g_capture) { g_capture = this; }

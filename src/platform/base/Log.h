@@ -21,8 +21,13 @@ struct LogLine {
 class Log {
  public:
   static void Write(LogLevel level, std::string_view text);
+  // Whether a line of this level would be printed or captured (a debug line nobody sees is not
+  // even formatted).
+  static bool Wanted(LogLevel level);
   template <class... A>
-  static void Debug(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...)); }
+  static void Debug(fmt::format_string<A...> f, A&&... a) {
+    if (Wanted(LogLevel::Debug)) Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));
+  }
   template <class... A>
   static void Info(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...)); }
   template <class... A>

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -24,10 +25,15 @@ namespace {
 
 constexpr const char* kFileName = "settings.json";
 
+// Room for the stored text; a store that outgrows it takes more once and keeps it.
+constexpr size_t kTextRoom = 4096;
+
 struct Store {
   fs::path dir;
   fs::path file;  // empty: memory only
   std::map<std::string, int, std::less<>> ints;
+  // Made once when the file is opened, so that a save in play touches no heap.
+  std::string tmpName, fileName, dirName, text;
 };
 Store& S() {
   static Store s;
@@ -35,6 +41,51 @@ Store& S() {
 }
 
 fs::path TempPath() { return fs::path(S().file.string() + ".tmp"); }
+
+// The JSON library's quoting of a key (non-ASCII bytes kept as they are).
+void AppendQuoted(std::string& out, std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+// The stored form, {"ints": {...}} indented by two as the JSON library writes it, into `out`
+// (its room is kept).
+void Render(const std::map<std::string, int, std::less<>>& ints, std::string& out) {
+  out.clear();
+  out += "{\n  \"ints\": {";
+  bool first = true;
+  for (const auto& [k, v] : ints) {
+    out += first ? "\n    " : ",\n    ";
+    first = false;
+    AppendQuoted(out, k);
+    out += ": ";
+    char num[16];
+    const auto r = std::to_chars(num, num + sizeof num, v);
+    out.append(num, r.ptr);
+  }
+  out += first ? "}\n}\n" : "\n  }\n}\n";
+}
 
 // Reads the whole file; false with the reason when it cannot be read as a file.
 bool ReadFile(const fs::path& path, std::string& out, std::string& why) {
@@ -149,6 +200,10 @@ bool Settings::Open(const fs::path& dir) {
   }
   S().dir = dir;
   S().file = dir / kFileName;
+  S().fileName = S().file.string();
+  S().tmpName = TempPath().string();
+  S().dirName = dir.string();
+  S().text.reserve(kTextRoom);
 
   // A temp file left by a write that never finished: the real file is whole, the temp is not.
   if (fs::is_regular_file(TempPath(), ec)) fs::remove(TempPath(), ec);
@@ -168,6 +223,7 @@ bool Settings::Open(const fs::path& dir) {
     Log::Error("settings: {} is damaged ({}) and cannot be moved aside ({}); defaults apply, nothing is stored",
                file.string(), why, ec.message());
     S().file.clear();
+    S().fileName.clear();
     return false;
   }
   Log::Warning("settings: {} is damaged ({}); kept as {}, defaults apply", file.string(), why, bad.string());
@@ -209,38 +265,37 @@ void Settings::DeleteAll() {
 }
 
 bool Settings::Save() {
-  if (S().file.empty()) return true;
-  nlohmann::json ints = nlohmann::json::object();
-  for (const auto& [k, v] : S().ints) ints[k] = v;
-  std::string text = nlohmann::json{{"ints", ints}}.dump(2) + "\n";
+  Store& st = S();
+  if (st.file.empty()) return true;
+  Render(st.ints, st.text);
 
-  const fs::path tmp = TempPath();
+  const char* tmp = st.tmpName.c_str();
   auto fail = [&](const char* step) {
-    Log::Error("settings: cannot write {} ({}: {}); the values live on in memory", S().file.string(), step,
+    Log::Error("settings: cannot write {} ({}: {}); the values live on in memory", st.fileName, step,
                std::strerror(errno));
     return false;
   };
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail("create temp file");
-  if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+  if (!WriteAll(fd, st.text) || ::fsync(fd) != 0) {
     int saved = errno;
     ::close(fd);
-    ::unlink(tmp.c_str());
+    ::unlink(tmp);
     errno = saved;
     return fail("write temp file");
   }
   if (::close(fd) != 0) {
-    ::unlink(tmp.c_str());
+    ::unlink(tmp);
     return fail("close temp file");
   }
-  if (::rename(tmp.c_str(), S().file.c_str()) != 0) {
+  if (::rename(tmp, st.fileName.c_str()) != 0) {
     int saved = errno;
-    ::unlink(tmp.c_str());
+    ::unlink(tmp);
     errno = saved;
     return fail("rename over the old file");
   }
   // The rename itself reaches the disk with the folder.
-  if (int dfd = ::open(S().dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+  if (int dfd = ::open(st.dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }

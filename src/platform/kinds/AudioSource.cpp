@@ -34,6 +34,7 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(const std::filesystem::path& file)
   clip->name = file.stem().string();
   clip->length = static_cast<float>(clip->samples->seconds());
   clip->file = file;
+  AudioLog::Known(clip->name);
   return clip;
 }
 
@@ -53,6 +54,7 @@ std::shared_ptr<AudioClip> AudioClip::Resolve(const Json& value) {
     clip = std::make_shared<AudioClip>();
     clip->name = name->get<std::string>();
     clip->length = length->get<float>();
+    AudioLog::Known(clip->name);
   } else if (value.is_string() && !value.get<std::string>().empty()) {
     std::filesystem::path p = value.get<std::string>();
     if (!p.has_extension()) {

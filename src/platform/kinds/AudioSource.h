@@ -46,10 +46,16 @@ class AudioLog {
     auto it = byClip_.find(name);
     return it == byClip_.end() ? 0 : it->second;
   }
+  // Counts back to 0; the clips stay known.
   static void Reset() {
     plays_ = 0;
     lastClip_.clear();
-    byClip_.clear();
+    for (auto& entry : byClip_) entry.second = 0;
+  }
+  // A clip loaded: its entry and room for its name are made now, so playing it takes no memory.
+  static void Known(const std::string& name) {
+    byClip_.try_emplace(name, 0);
+    if (lastClip_.capacity() < name.size()) lastClip_.reserve(name.size());
   }
   static void Played(const AudioClip& clip) {
     ++plays_;

@@ -15,6 +15,12 @@ struct State {
   std::vector<TouchEvent> later;    // scratch: events left for the next frame
   std::vector<FrameMark> marks;     // scratch, per frame
   std::vector<Finger> active;       // this frame's list
+  // Room for a hand's fingers and a busy frame's events: the first touch of play allocates nothing.
+  State() {
+    for (auto* v : {&queue, &later}) v->reserve(64);
+    marks.reserve(10);
+    active.reserve(10);
+  }
 };
 State& S() {
   static State s;

@@ -401,7 +401,8 @@ void BodyRegistry::RemoveBody(BodyState& b) {
   // Bodies below may have lost the ancestor that made them nested; in a tree being destroyed they
   // go too (one moved out of it is looked at again when it moves).
   if (b.rb->gameObject()->destroyPending()) return;
-  std::vector<Transform*> stack(b.transform()->children().begin(), b.transform()->children().end());
+  std::vector<Transform*>& stack = nestedStack_;  // kept with its room; nothing below removes a body
+  stack.assign(b.transform()->children().begin(), b.transform()->children().end());
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
@@ -927,6 +928,47 @@ void BodyRegistry::Flush() {
   if (pairBatch_) EndPairBatch();
   if (jointsPending_) BuildJoints();
   if (!heldForces_.empty()) ApplyHeldForces();
+}
+
+void BodyRegistry::ReservePlayRoom(int bodies) {
+  const auto n = static_cast<size_t>(std::max(bodies, 0));
+  // What one body entering Bullet with a box takes, and partner lists growing in a pile: fewer
+  // objects reach each doubling (a bot's level 10 run, ~220 dynamic bodies at most, grew ~80
+  // lists past 16 entries).
+  constexpr size_t kPartner = sizeof(btBroadphaseProxy*);
+  const std::pair<size_t, size_t> needs[] = {
+      {sizeof(ColliderState*), n},  // its solids list
+      {std::max(sizeof(btBoxShape), sizeof(btCapsuleShape)), n},
+      {sizeof(btSphereShape), n / 8},
+      {sizeof(btDbvtProxy), n},
+      {sizeof(btDbvtNode), 2 * n},  // a leaf and the branch above it
+      {kReservedPartners * kPartner, n},
+      {2 * kReservedPartners * kPartner, n},
+      {4 * kReservedPartners * kPartner, n / 2},
+      {8 * kReservedPartners * kPartner, n / 4},
+      {16 * kReservedPartners * kPartner, n / 8},
+      {32 * kReservedPartners * kPartner, n / 32},
+  };
+  // Sizes sharing a 16-byte class add up.
+  constexpr size_t kStep = 16, kClasses = BulletHeap::kMaxPooled / kStep + 1;
+  size_t perClass[kClasses] = {};
+  for (const auto& [size, count] : needs) {
+    const size_t cls = (size + kStep - 1) / kStep;
+    if (cls < kClasses) perClass[cls] += count;
+  }
+  BlockPool& pool = BulletHeap::pool();
+  for (size_t cls = 1; cls < kClasses; ++cls)
+    if (perClass[cls]) pool.Reserve(cls * kStep, perClass[cls]);
+  // A piece let go of moves from the kinematic list to the dynamic one.
+  dynamics.reserve(dynamics.size() + n);
+  kinematics.reserve(kinematics.size() + n / 4);
+  statics.reserve(statics.size() + n / 4);
+  for (auto* list : {&pendingBodies_, &dirtyBodies_}) list->reserve(std::max(list->capacity(), n));
+  pendingColliders_.reserve(std::max(pendingColliders_.capacity(), 2 * n));
+  heldForces_.reserve(std::max(heldForces_.capacity(), n));
+  laterWakes_.reserve(std::max(laterWakes_.capacity(), n / 4));
+  scratchColliders_.reserve(std::max(scratchColliders_.capacity(), size_t{64}));
+  nestedStack_.reserve(std::max(nestedStack_.capacity(), size_t{256}));
 }
 
 void BodyRegistry::BeginPairBatch() {

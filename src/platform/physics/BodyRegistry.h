@@ -57,6 +57,10 @@ class BodyRegistry {
 
   // Brings pending registrations into Bullet.
   void Flush();
+  // Room for play after a level came in: memory for `bodies` more bodies entering Bullet with a
+  // collider each (shape, proxy, tree nodes, partner lists as they grow in a pile) and room in
+  // the lists, so that breaking floors and debris meeting in play take nothing from the heap.
+  void ReservePlayRoom(int bodies);
 
   // The body of a registered collider, from its own object up; null when it is static.
   BodyState* FindOwner(const ColliderState& c) const;
@@ -126,6 +130,7 @@ class BodyRegistry {
   std::vector<std::unique_ptr<JointState>> joints_;
   bool jointsPending_ = false;
   std::vector<ColliderState*> scratchColliders_;
+  std::vector<Transform*> nestedStack_;  // RemoveBody's walk below a body
   std::vector<Ref<Rigidbody>> heldForces_;
   std::vector<std::pair<btVector3, btVector3>> laterWakes_;
   bool pairBatch_ = false;

@@ -33,8 +33,8 @@ struct BodyState {
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> placeholder;  // the shape of a body without solid colliders
-  std::vector<ColliderState*> solids;
-  std::vector<ColliderState*> triggers;
+  ColliderList solids;
+  ColliderList triggers;
   std::vector<JointState*> joints;
   ProxyInfo info;
   Motion motion = Motion::Dynamic;

@@ -15,6 +15,12 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
   void addRigidBody(btRigidBody* body, int group, int mask) override;
   void removeRigidBody(btRigidBody* body) override;
 
+  // Room in the world's object lists for this many objects, moving bodies among them.
+  void ReserveObjects(int objects, int moving) {
+    m_collisionObjects.reserve(objects);
+    m_nonStaticRigidBodies.reserve(moving);
+  }
+
   // True while Bullet sweeps fast bodies for continuous collision (the pair filter asks then too).
   static bool sweeping;
 

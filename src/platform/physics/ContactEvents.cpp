@@ -13,7 +13,9 @@ namespace cr::physics {
 ContactEvents::ContactEvents(PhysicsWorld::Impl& world) : w_(world) {
   // Room for a grown player's trigger over a pile: a busy step does not grow the lists in play.
   for (auto* v : {&prevTriggers_, &curTriggers_, &scanTriggers_, &newContacts_}) v->reserve(2048);
+  byHigher_.reserve(2048);  // the index of prevTriggers_
   stillTouching_.reserve(256);
+  cancelled_.reserve(256);
   events_.reserve(2048);
 }
 

@@ -31,6 +31,10 @@ struct ColliderState;
 // come from Bullet's free lists, so a list growing in play reuses one another gave back.
 using PartnerList = std::vector<btBroadphaseProxy*, BulletHeapAllocator<btBroadphaseProxy*>>;
 
+// A body's solid colliders or triggers: from the same free lists, so a floor piece given its
+// collider in play reuses the room one given back left.
+using ColliderList = std::vector<ColliderState*, BulletHeapAllocator<ColliderState*>>;
+
 // The user pointer of every Bullet object we add.
 struct ProxyInfo {
   BodyState* body = nullptr;          // the body the object moves with; null for a static collider
@@ -57,8 +61,8 @@ inline Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)
 inline uint64_t PairKey(uint32_t lo, uint32_t hi) { return (static_cast<uint64_t>(lo) << 32) | hi; }
 
 // Removes list[index] by moving the last entry into its place; the entries keep their listIndex.
-template <class T>
-void SwapRemove(std::vector<T*>& list, int& index) {
+template <class T, class A>
+void SwapRemove(std::vector<T*, A>& list, int& index) {
   if (index < 0) return;
   size_t i = static_cast<size_t>(index);
   list[i] = list.back();

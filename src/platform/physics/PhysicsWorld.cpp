@@ -25,6 +25,9 @@ namespace {
 // query never falls back to the heap.
 constexpr int kManifoldPool = 16384;
 constexpr int kAlgorithmPool = 16384;
+// Bodies that may enter Bullet in play on top of a level's own: floor pieces let go of, pooled
+// effects. A bot's busiest level has about 220 dynamic bodies at once.
+constexpr int kPlayBodies = 512;
 
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
   return (a->getFriction() + b->getFriction()) * btScalar(0.5);
@@ -98,6 +101,8 @@ PhysicsWorld::Impl::Impl(const Project& p)
   nodeStack.reserve(256);
   // Bullet grows its ray stack on first use; grow it now, not in a query.
   for (int i = 0; i < broadphase.m_rayTestStacks.size(); ++i) broadphase.m_rayTestStacks[i].reserve(512);
+  // And the stack of its tree-against-tree walks (a moved proxy's new pairs), deep in a busy city.
+  for (btDbvt& set : broadphase.m_sets) set.m_stkStack.reserve(4096);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -118,10 +123,13 @@ btTransform PhysicsWorld::Impl::ObjectPose(const Transform& t) {
 void PhysicsWorld::Impl::Step(float dt) {
   registry.Flush();
   // The island finder keeps one entry per object: room for a quarter more than the level brought
-  // in, given in the step that brought it, so objects added in play do not grow it.
+  // in, given in the step that brought it, so objects added in play do not grow it. Memory for
+  // the debris of play is set aside in the same step.
   if (const int objects = world.getNumCollisionObjects(); objects > islandRoom) {
     islandRoom = objects + objects / 4 + 256;
     world.getSimulationIslandManager()->getUnionFind().allocate(islandRoom);
+    registry.ReservePlayRoom(kPlayBodies);
+    world.ReserveObjects(objects + kPlayBodies, world.getNonStaticRigidBodies().size() + kPlayBodies);
   }
   sync.BeforeStep();
   contacts.BeginStep();

@@ -144,8 +144,9 @@ class GameObject final : public Object {
   }
   // Per T, by component type id: 1 is a T, -1 is not, 0 not asked yet.
   template <class T>
+  // Sized for every registered type up front: a lookup first made in play allocates nothing.
   static std::vector<int8_t>& KnownIsA() {
-    static std::vector<int8_t> known;
+    static std::vector<int8_t> known(256, 0);
     return known;
   }
   void RefreshActive(bool parentActive);

@@ -19,6 +19,13 @@ std::vector<std::function<void()>>& StaticResets() {
   return resets;
 }
 constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
+// The room of the graveyard's lists between flushes (only ever empty here).
+std::vector<std::unique_ptr<GameObject>> g_spareGraveyard;
+std::vector<std::pair<GameObject*, Component*>> g_spareErase;
+std::vector<std::unique_ptr<Component>> g_spareDead;
+// The start queue's sort keys and sorted copy, kept with their room (a Start may start more).
+std::vector<std::pair<int, uint32_t>> g_startKeys;
+std::vector<Ref<Component>> g_startOrdered;
 constexpr size_t kAhead = 16;  // how many hooks ahead the per-frame lists fetch components
 }  // namespace
 
@@ -36,6 +43,13 @@ Scene::Scene(Project project) : previous_(current_), project_(std::make_unique<P
   routines_ = std::make_unique<RoutineScheduler>();
   tweens_ = std::make_unique<TweenManager>();
   physics_ = std::make_unique<PhysicsWorld>(*project_);
+  // Room for what a busy frame destroys: destroying in play allocates nothing.
+  pendingDestroy_.reserve(256);
+  timedDestroy_.reserve(256);
+  graveyard_.reserve(256);
+  if (g_spareGraveyard.capacity() < 256) g_spareGraveyard.reserve(256);
+  if (g_spareErase.capacity() < 64) g_spareErase.reserve(64);
+  if (g_spareDead.capacity() < 64) g_spareDead.reserve(64);
 }
 
 Scene::~Scene() {
@@ -176,7 +190,8 @@ void Scene::RunPendingStarts() {
         for (size_t k = i; k > 0 && before(batch[k], batch[k - 1]); --k) std::swap(batch[k], batch[k - 1]);
     } else {
       // Sorted by order with each order read once: a level queues tens of thousands of starts.
-      std::vector<std::pair<int, uint32_t>> keys(batch.size());
+      std::vector<std::pair<int, uint32_t>>& keys = g_startKeys;
+      keys.resize(batch.size());
       bool sorted = true;
       for (size_t i = 0; i < batch.size(); ++i) {
         const Component* c = batch[i].get();
@@ -184,11 +199,15 @@ void Scene::RunPendingStarts() {
         sorted = sorted && (i == 0 || keys[i - 1].first <= keys[i].first);
       }
       if (!sorted) {
-        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<Ref<Component>> ordered;
+        // By order, then by place in the queue: stable, and without the stable sort's buffer.
+        std::sort(keys.begin(), keys.end());
+        std::vector<Ref<Component>> ordered = std::move(g_startOrdered);
+        ordered.clear();
         ordered.reserve(batch.size());
         for (const auto& k : keys) ordered.push_back(std::move(batch[k.second]));
         batch.swap(ordered);
+        ordered.clear();
+        g_startOrdered = std::move(ordered);
       }
     }
     for (Ref<Component>& r : batch) {
@@ -406,10 +425,12 @@ void Scene::DestroyComponent(Component* c) {
 void Scene::FlushGraveyard() {
   // Destructors of what is freed here may bury more; loop until empty.
   while (!graveyard_.empty() || !componentsToErase_.empty()) {
-    // Components first: their objects are alive or still in the graveyard.
-    auto erase = std::move(componentsToErase_);
-    componentsToErase_.clear();
-    std::vector<std::unique_ptr<Component>> dead;
+    // Components first: their objects are alive or still in the graveyard. The lists swap with
+    // spares that keep their room, so a frame that destroys something allocates nothing; a
+    // destructor that flushes again meets empty spares and only allocates.
+    auto erase = std::move(g_spareErase);
+    erase.swap(componentsToErase_);
+    auto dead = std::move(g_spareDead);
     for (auto [go, c] : erase) {
       auto& list = go->components_;
       for (auto it = list.begin(); it != list.end(); ++it)
@@ -420,9 +441,13 @@ void Scene::FlushGraveyard() {
         }
     }
     dead.clear();
-    auto objs = std::move(graveyard_);
-    graveyard_.clear();
+    erase.clear();
+    auto objs = std::move(g_spareGraveyard);
+    objs.swap(graveyard_);
     objs.clear();
+    g_spareDead = std::move(dead);
+    g_spareErase = std::move(erase);
+    g_spareGraveyard = std::move(objs);
   }
 }
 

@@ -68,6 +68,8 @@ class alignas(64) Transform final : public Component {
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
   const std::vector<Transform*>& children() const { return children_; }
+  // Room for this many children, so that objects moved in later take no memory.
+  void ReserveChildren(std::size_t count) { children_.reserve(count); }
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   // Direct child by name, or a '/'-separated path of names.

@@ -13,6 +13,7 @@ namespace cr {
 
 namespace {
 constinit BlockPool g_framePool(BlockPool::kLargestPooled);
+constexpr size_t kFrameRoomStep = 16, kFrameRoomMax = 512, kFramesPerSize = 4;
 }  // namespace
 
 BlockPool& Routine::FramePool() { return g_framePool; }
@@ -57,6 +58,10 @@ bool RoutineHandle::running() const {
 RoutineScheduler::RoutineScheduler() : serial_(++g_nextSchedulerSerial) {
   LiveSchedulers().push_back(this);
   LiveSerials().push_back(serial_);
+  // Frames for routines first started in play (a scan, a minigame's countdown): a few of each
+  // size a small routine takes. Blocks already free count, so a new scene takes nothing more.
+  for (size_t size = kFrameRoomStep; size <= kFrameRoomMax; size += kFrameRoomStep)
+    g_framePool.Reserve(size, kFramesPerSize);
 }
 
 RoutineScheduler::~RoutineScheduler() {

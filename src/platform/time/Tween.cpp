@@ -128,11 +128,14 @@ struct TweenManager::Data {
     else if (kind == TweenKind::Vector) vSet(e == 1.0f ? vEnd : Vec3::LerpUnclamped(vStart, vEnd, e));
   }
 
-  // Back to a blank slot; drops the callbacks and what they hold.
+  // Back to a blank slot; drops the callbacks and what they hold. The curve keeps its room for
+  // the next eased tween of the slot.
   void Clear() {
     const uint32_t keep = index;
+    AnimationCurve kept = std::move(curve);
     *this = Data{};
     index = keep;
+    curve = std::move(kept);
   }
 };
 
@@ -151,7 +154,33 @@ class TweenManager::Busy {
   TweenManager& m_;
 };
 
-TweenManager::TweenManager() : serial_(++g_nextManagerSerial) { LiveManagers().push_back(this); }
+namespace {
+// Room made with each manager, for the tweens started in play: slots, their data, and curves
+// with room for their keys (an eased tween copies its curve).
+constexpr size_t kSlotRoom = 64;
+constexpr size_t kCurveStock = 8;
+constexpr size_t kCurveKeys = 16;
+std::vector<AnimationCurve>& CurveStock() {
+  static std::vector<AnimationCurve> stock;
+  return stock;
+}
+}  // namespace
+
+TweenManager::TweenManager() : serial_(++g_nextManagerSerial) {
+  LiveManagers().push_back(this);
+  slots_.reserve(kSlotRoom);
+  gens_.reserve(kSlotRoom);
+  free_.reserve(kSlotRoom);
+  retired_.reserve(kSlotRoom);
+  g_tweenDataPool.Reserve(sizeof(Data), kSlotRoom / 2);
+  auto& stock = CurveStock();
+  stock.reserve(kCurveStock);
+  while (stock.size() < kCurveStock) {
+    std::vector<Keyframe> keys;
+    keys.reserve(kCurveKeys);
+    stock.emplace_back(std::move(keys));
+  }
+}
 
 TweenManager::~TweenManager() {
   // Handles go inert first: what the callbacks hold may touch tweens while it is destroyed.
@@ -420,6 +449,12 @@ Tween& Tween::SetEase(Ease ease) {
 
 Tween& Tween::SetEase(const AnimationCurve& curve) {
   if (auto* d = TweenManager::Find(*this)) {
+    auto& stock = CurveStock();
+    if (d->curve.keys().capacity() < curve.keys().size() && !stock.empty() &&
+        stock.back().keys().capacity() >= curve.keys().size()) {
+      d->curve = std::move(stock.back());
+      stock.pop_back();
+    }
     d->curve = curve;
     d->useCurve = true;
   }

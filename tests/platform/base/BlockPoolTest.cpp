@@ -46,6 +46,36 @@ TEST(BlockPoolTest, BlocksGivenBackAreReusedAndLargeOnesAlwaysComeFresh) {
   pool.Free(nullptr);  // ignored
 }
 
+TEST(BlockPoolTest, ReservedRoomIsTakenOnceAndServesLaterBlocksWithoutNewMemory) {
+  static BlockPool pool(256);
+  void* held = pool.Allocate(40, 16);  // one in use does not count as room
+  pool.Reserve(40, 6);
+  EXPECT_EQ(pool.FreeBlocks(40), 6u);
+  EXPECT_EQ(pool.FreeBlocks(48), 6u);  // the same 16-byte class
+  EXPECT_EQ(pool.FreeBlocks(64), 0u);
+  const BlockPool::Stats reserved = pool.stats();
+  pool.Reserve(33, 4);  // already there: nothing new
+  pool.Reserve(4096, 3);  // over the pooled limit: ignored
+  EXPECT_EQ(pool.FreeBlocks(4096), 0u);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 6; ++i) {
+    blocks.push_back(pool.Allocate(48, 16));
+    std::fill_n(static_cast<char*>(blocks.back()), 48, char(i));
+  }
+  const BlockPool::Stats taken = pool.stats();
+  EXPECT_EQ(taken.fresh, reserved.fresh);
+  EXPECT_EQ(taken.reused - reserved.reused, 6);
+  EXPECT_EQ(pool.FreeBlocks(40), 0u);
+  for (int i = 0; i < 6; ++i)
+    for (int k = 0; k < 48; ++k) ASSERT_EQ(static_cast<char*>(blocks[static_cast<size_t>(i)])[k], char(i));
+  // Given back, they are room again: a second reserve takes nothing.
+  for (void* p : blocks) pool.Free(p);
+  pool.Reserve(40, 6);
+  EXPECT_EQ(pool.stats().fresh, reserved.fresh);
+  pool.Free(held);
+  EXPECT_EQ(pool.FreeBlocks(40), 7u);
+}
+
 class Waiter final : public Component {
  public:
   int done = 0;

@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/data/Assets.h"
 #include "platform/base/Log.h"
@@ -91,6 +94,35 @@ TEST_F(SettingsTest, WritesLeaveOnlyTheFinishedFile) {
   ASSERT_TRUE(Settings::Open(dir_));
   EXPECT_EQ(Settings::GetInt("totalCoin"), 19);
   EXPECT_EQ(Listing(dir_), (std::set<std::string>{"settings.json"}));
+}
+
+// The file is written without the JSON library (a save in play touches no heap): it stays the
+// library's own text, byte for byte, whatever the keys and values.
+TEST_F(SettingsTest, TheStoredTextIsWhatTheJsonLibraryWrites) {
+  const std::vector<std::pair<std::string, int>> cases[] = {
+      {},
+      {{"Level", 3}, {"totalCoin", -7}},
+      {{"zeta", 1}, {"Alpha", 2}, {"alpha", 0}},  // byte order
+      {{"min", std::numeric_limits<int>::min()}, {"max", std::numeric_limits<int>::max()}},
+      {{"quote\"back\\slash", 1}, {"ctl\x01\x1f\b\f\n\r\t", 2}, {"\xc3\xa9t\xc3\xa9 \x7f", 3}},
+  };
+  for (const auto& values : cases) {
+    SCOPED_TRACE(testing::Message() << values.size() << " keys, first " << (values.empty() ? "" : values[0].first));
+    ASSERT_TRUE(Settings::Open(dir_));
+    Settings::DeleteAll();
+    nlohmann::json ints = nlohmann::json::object();  // the library's sorted object, as once written
+    for (const auto& [k, v] : values) {
+      Settings::SetInt(k, v);
+      ints[k] = v;
+    }
+    ASSERT_TRUE(Settings::Save());
+    const nlohmann::json stored = {{"ints", ints}};
+    EXPECT_EQ(ReadText(file()), stored.dump(2) + "\n");
+    Settings::Close();
+    ASSERT_TRUE(Settings::Open(dir_));  // and it reads back
+    for (const auto& [k, v] : values) EXPECT_EQ(Settings::GetInt(k, 99), v) << k;
+    Settings::Close();
+  }
 }
 
 TEST_F(SettingsTest, DamagedFilesAreKeptAsideAndDefaultsApply) {

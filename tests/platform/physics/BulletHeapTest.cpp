@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "PhysicsFixture.h"
 #include "platform/physics/BulletHeap.h"
 
@@ -46,6 +49,49 @@ TEST_F(BulletHeapTest, PlayThatRepeatsTakesNoNewBulletMemory) {
   const BlockPool::Stats after = physics::BulletHeap::pool().stats();
   EXPECT_EQ(after.fresh, before.fresh);
   // The round did give blocks back and take them again: Bullet's memory goes through the pool.
+  EXPECT_GT(after.reused, before.reused);
+}
+
+// A building broken in play: its floors' pieces, kinematic and without colliders while whole,
+// turn dynamic with colliders and fall into a pile. Their shapes, proxies, tree nodes, solids
+// lists and the partner lists of the pile come from room set aside when the level came in. (Blocks
+// over the pooled size, Bullet's pair table and island lists as they grow, always come fresh.)
+TEST_F(BulletHeapTest, PiecesLetGoOfInPlayTakeNoNewBulletMemory) {
+  Ground();
+  constexpr float kBase = 10.0f;
+  GameObject* building = Box("Building", {0, kBase + 8, 0}, {3.2f, 16, 3.2f});
+  Body(building, 1.0f, true);
+  std::vector<GameObject*> pieces;
+  for (int floor = 0; floor < 16; ++floor)
+    for (int i = 0; i < 9; ++i) {
+      const Vec3 at{static_cast<float>(i % 3) - 1.0f, kBase + 0.5f + static_cast<float>(floor),
+                    static_cast<float>(i / 3) - 1.0f};
+      GameObject* piece = Box("Piece", at, {0.95f, 0.95f, 0.95f}, building->transform());
+      Body(piece, 1.0f, true);
+      piece->GetComponent<BoxCollider>()->SetEnabled(false);
+      pieces.push_back(piece);
+    }
+  RunSeconds(0.5f);  // the level is in
+
+  const BlockPool::Stats before = physics::BulletHeap::pool().stats();
+  static long long freshSmall = 0;
+  freshSmall = 0;
+  BlockPool::onFresh = [](const BlockPool& pool, size_t n) {
+    if (&pool == &physics::BulletHeap::pool() && n <= physics::BulletHeap::kMaxPooled) ++freshSmall;
+  };
+  building->GetComponent<BoxCollider>()->SetEnabled(false);
+  for (GameObject* piece : pieces) {
+    piece->transform()->SetParent(nullptr, true);
+    piece->GetComponent<Rigidbody>()->SetIsKinematic(false);
+    piece->GetComponent<BoxCollider>()->SetEnabled(true);
+  }
+  RunSeconds(3.0f);
+  BlockPool::onFresh = nullptr;
+  const BlockPool::Stats after = physics::BulletHeap::pool().stats();
+  float highest = 0.0f;
+  for (GameObject* piece : pieces) highest = std::max(highest, piece->transform()->position().y);
+  EXPECT_LT(highest, kBase);  // the whole building came down
+  EXPECT_EQ(freshSmall, 0);
   EXPECT_GT(after.reused, before.reused);
 }
 
