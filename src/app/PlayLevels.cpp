@@ -121,6 +121,7 @@ struct LevelWindow {
   Ref<LevelScript> root;
   int level = LevelManager::LevelCount + 1;
   std::string templateName;
+  MemoryUse afterLoad;
   float maxSize = 0.0f;
   bool punchSeen = false;
   std::vector<double> frameMs;
@@ -326,6 +327,7 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
       window->root = level;
       window->level = LevelManager::LevelCount + 1;
       window->templateName = level->gameObject()->name();
+      window->afterLoad = MemoryUse::Now();
     }
     PlayerMovement* current = level ? level->currentPlayer.get() : nullptr;
     if (current) window->maxSize = std::max(window->maxSize, current->currentSize);
@@ -343,6 +345,8 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
     if (outcome.empty()) outcome = "timeout";
 
     LevelReport r;
+    r.memoryAtEnd = MemoryUse::Now();
+    r.memoryAfterLoad = window->afterLoad;
     r.level = window->level;
     r.templateName = window->templateName;
     r.outcome = outcome;
@@ -363,6 +367,7 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
     r.events.assign(sentEvents->begin() + static_cast<std::ptrdiff_t>(window->firstEvent), sentEvents->end());
     r.frameMs = Summarise(std::move(window->frameMs));
     r.stateHash = StateHash(scene);
+    if (hooks.levelEnded) hooks.levelEnded(r);
     if (jsonOut) {
       *jsonOut << r.ToJson().dump() << '\n';
       jsonOut->flush();
@@ -380,12 +385,14 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
     const Ref<LevelScript> oldRoot = window->root;
     const int oldLevel = window->level;
     const std::string oldTemplate = window->templateName;
+    const MemoryUse oldAfterLoad = window->afterLoad;
     window = std::make_unique<LevelWindow>();
     window->firstFrame = frame + 1;
     window->firstEvent = sentEvents->size();
     window->root = oldRoot;
     window->level = oldLevel;
     window->templateName = oldTemplate;
+    window->afterLoad = oldAfterLoad;
     window->frameMs.reserve(static_cast<size_t>(std::min<int64_t>(options.frames, 1 << 16)));
   }
   if (hooks.atEnd) hooks.atEnd(scene);

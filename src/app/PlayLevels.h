@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "app/MemoryUse.h"
 
 namespace cr {
 class Scene;
@@ -48,6 +49,9 @@ struct LevelReport {
   std::vector<std::string> events;  // analytics events of the level, "Name:Level", in order
   FrameTimes frameMs;
   uint64_t stateHash = 0;
+  // Not in the JSON line: memory on the frame this level's root was made (the previous root
+  // freed that same frame) and when its outcome was known.
+  MemoryUse memoryAfterLoad, memoryAtEnd;
 
   // The report's JSON line (without its newline); keys in a fixed order.
   nlohmann::ordered_json ToJson() const;
@@ -58,6 +62,8 @@ struct LevelReport {
 struct SimHooks {
   std::function<void(const Scene&, int64_t frame)> afterFrame;
   std::function<void(const Scene&)> atEnd;
+  // As each level ends, before its JSON line is written.
+  std::function<void(const LevelReport&)> levelEnded;
 };
 
 // Plays options.levels levels and returns their reports; each report's JSON line goes to
