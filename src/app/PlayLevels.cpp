@@ -89,6 +89,13 @@ std::unique_ptr<std::ofstream> OpenForWriting(const std::string& path, const cha
   return out;
 }
 
+int64_t LiveObjects(const Scene& scene) {
+  int64_t n = 0;
+  for (const GameObject* go : scene.objects())
+    if (go && !go->invalidated()) ++n;
+  return n;
+}
+
 FrameTimes Summarise(std::vector<double> ms) {
   FrameTimes t;
   if (ms.empty()) return t;
@@ -122,6 +129,7 @@ struct LevelWindow {
   int level = LevelManager::LevelCount + 1;
   std::string templateName;
   MemoryUse afterLoad;
+  int64_t objectsAfterLoad = 0;
   float maxSize = 0.0f;
   bool punchSeen = false;
   std::vector<double> frameMs;
@@ -328,6 +336,7 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
       window->level = LevelManager::LevelCount + 1;
       window->templateName = level->gameObject()->name();
       window->afterLoad = MemoryUse::Now();
+      window->objectsAfterLoad = LiveObjects(scene);
     }
     PlayerMovement* current = level ? level->currentPlayer.get() : nullptr;
     if (current) window->maxSize = std::max(window->maxSize, current->currentSize);
@@ -347,6 +356,7 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
     LevelReport r;
     r.memoryAtEnd = MemoryUse::Now();
     r.memoryAfterLoad = window->afterLoad;
+    r.objectsAfterLoad = window->objectsAfterLoad;
     r.level = window->level;
     r.templateName = window->templateName;
     r.outcome = outcome;
@@ -386,6 +396,7 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
     const int oldLevel = window->level;
     const std::string oldTemplate = window->templateName;
     const MemoryUse oldAfterLoad = window->afterLoad;
+    const int64_t oldObjects = window->objectsAfterLoad;
     window = std::make_unique<LevelWindow>();
     window->firstFrame = frame + 1;
     window->firstEvent = sentEvents->size();
@@ -393,6 +404,7 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
     window->level = oldLevel;
     window->templateName = oldTemplate;
     window->afterLoad = oldAfterLoad;
+    window->objectsAfterLoad = oldObjects;
     window->frameMs.reserve(static_cast<size_t>(std::min<int64_t>(options.frames, 1 << 16)));
   }
   if (hooks.atEnd) hooks.atEnd(scene);

@@ -50,8 +50,10 @@ struct LevelReport {
   FrameTimes frameMs;
   uint64_t stateHash = 0;
   // Not in the JSON line: memory on the frame this level's root was made (the previous root
-  // freed that same frame) and when its outcome was known.
+  // freed that same frame) and when its outcome was known, and the live objects on that first
+  // frame (cities are drawn afresh each play, so the same street differs in size from play to play).
   MemoryUse memoryAfterLoad, memoryAtEnd;
+  int64_t objectsAfterLoad = 0;
 
   // The report's JSON line (without its newline); keys in a fixed order.
   nlohmann::ordered_json ToJson() const;

@@ -30,10 +30,10 @@ int RunSim(const SimOptions& options) {
     hooks.levelEnded = [](const LevelReport& r) {
       std::fprintf(stderr,
                    "cityrunner: memory level %d %s: heap %lld after load, %lld at end; resident %lld kB at end; "
-                   "bullet pool %lld free\n",
+                   "bullet pool %lld free; %lld objects after load\n",
                    r.level, r.templateName.c_str(), static_cast<long long>(r.memoryAfterLoad.heapBytes),
                    static_cast<long long>(r.memoryAtEnd.heapBytes), static_cast<long long>(r.memoryAtEnd.residentKb),
-                   static_cast<long long>(r.memoryAtEnd.bulletPooledBytes));
+                   static_cast<long long>(r.memoryAtEnd.bulletPooledBytes), static_cast<long long>(r.objectsAfterLoad));
     };
   try {
     PlayLevels(options, &std::cout, hooks);
