@@ -130,6 +130,7 @@ struct LevelWindow {
   std::string templateName;
   MemoryUse afterLoad;
   int64_t objectsAfterLoad = 0;
+  int64_t loadFrame = 0;  // the frame the root appeared; 0 once its memory is taken
   float maxSize = 0.0f;
   bool punchSeen = false;
   std::vector<double> frameMs;
@@ -335,8 +336,14 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
       window->root = level;
       window->level = LevelManager::LevelCount + 1;
       window->templateName = level->gameObject()->name();
+      window->loadFrame = frame;
+    }
+    // Two frames on the level is built: its starts have run and its bodies are in the world (the
+    // old root went on the frame the new one came, but a new level's bodies join a frame later).
+    if (window->loadFrame > 0 && frame >= window->loadFrame + 2) {
       window->afterLoad = MemoryUse::Now();
       window->objectsAfterLoad = LiveObjects(scene);
+      window->loadFrame = 0;
     }
     PlayerMovement* current = level ? level->currentPlayer.get() : nullptr;
     if (current) window->maxSize = std::max(window->maxSize, current->currentSize);
@@ -355,6 +362,10 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
 
     LevelReport r;
     r.memoryAtEnd = MemoryUse::Now();
+    if (window->loadFrame > 0) {
+      window->afterLoad = r.memoryAtEnd;
+      window->objectsAfterLoad = LiveObjects(scene);
+    }
     r.memoryAfterLoad = window->afterLoad;
     r.objectsAfterLoad = window->objectsAfterLoad;
     r.level = window->level;

@@ -49,9 +49,9 @@ struct LevelReport {
   std::vector<std::string> events;  // analytics events of the level, "Name:Level", in order
   FrameTimes frameMs;
   uint64_t stateHash = 0;
-  // Not in the JSON line: memory on the frame this level's root was made (the previous root
-  // freed that same frame) and when its outcome was known, and the live objects on that first
-  // frame (cities are drawn afresh each play, so the same street differs in size from play to play).
+  // Not in the JSON line: memory once the level is built (two frames after its root was made,
+  // the previous root freed) and when its outcome was known, and the live objects once built
+  // (cities are drawn afresh each play, so the same street differs in size from play to play).
   MemoryUse memoryAfterLoad, memoryAtEnd;
   int64_t objectsAfterLoad = 0;
 
