@@ -1,7 +1,10 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <filesystem>
 #include <limits>
+#include <system_error>
+#include <utility>
 #include <stdexcept>
 
 namespace cr::app {
@@ -36,6 +39,27 @@ void ParseSize(const std::string& text, int& width, int& height) {
   if (x == std::string::npos) side("");
   width = side(text.substr(0, x));
   height = side(text.substr(x + 1));
+}
+
+// Two names for one file: "run.txt", "./run.txt" and a link to it are the same file.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ea);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), eb);
+  if (ea || eb) return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+  return pa == pb;
+}
+
+// The run reads its input before it writes anything, but writes each output as it goes: an output
+// named like the input, or two outputs named alike, would lose one of them.
+void RefuseSharedFiles(const SimOptions& o) {
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--input", &o.input}, {"--record", &o.record}, {"--trace", &o.trace}, {"--screenshot", &o.screenshot}};
+  for (size_t j = 1; j < std::size(files); ++j)
+    for (size_t i = 0; i < j; ++i)
+      if (!files[i].second->empty() && !files[j].second->empty() && SameFile(*files[i].second, *files[j].second))
+        throw std::invalid_argument(std::string(files[j].first) + ": \"" + *files[j].second + "\" is the " +
+                                    files[i].first + " file; it would be overwritten");
 }
 
 CommandLine ParseLevels(const std::vector<std::string>& args) {
@@ -148,8 +172,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (cl.sim.screenshotAt > lastFrame)
     throw std::invalid_argument("--at: frame " + std::to_string(cl.sim.screenshotAt) + " comes after the last frame (" +
                                 std::to_string(lastFrame) + ")");
-  if (!cl.sim.record.empty() && cl.sim.record == cl.sim.input)
-    throw std::invalid_argument("--record: \"" + cl.sim.record + "\" is the --input file; it would be overwritten");
+  RefuseSharedFiles(cl.sim);
   return cl;
 }
 

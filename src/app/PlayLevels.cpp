@@ -89,6 +89,13 @@ std::unique_ptr<std::ofstream> OpenForWriting(const std::string& path, const cha
   return out;
 }
 
+int64_t LiveObjects(const Scene& scene) {
+  int64_t n = 0;
+  for (const GameObject* go : scene.objects())
+    if (go && !go->invalidated()) ++n;
+  return n;
+}
+
 FrameTimes Summarise(std::vector<double> ms) {
   FrameTimes t;
   if (ms.empty()) return t;
@@ -121,6 +128,9 @@ struct LevelWindow {
   Ref<LevelScript> root;
   int level = LevelManager::LevelCount + 1;
   std::string templateName;
+  MemoryUse afterLoad;
+  int64_t objectsAfterLoad = 0;
+  int64_t loadFrame = 0;  // the frame the root appeared; 0 once its memory is taken
   float maxSize = 0.0f;
   bool punchSeen = false;
   std::vector<double> frameMs;
@@ -326,6 +336,14 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
       window->root = level;
       window->level = LevelManager::LevelCount + 1;
       window->templateName = level->gameObject()->name();
+      window->loadFrame = frame;
+    }
+    // Two frames on the level is built: its starts have run and its bodies are in the world (the
+    // old root went on the frame the new one came, but a new level's bodies join a frame later).
+    if (window->loadFrame > 0 && frame >= window->loadFrame + 2) {
+      window->afterLoad = MemoryUse::Now();
+      window->objectsAfterLoad = LiveObjects(scene);
+      window->loadFrame = 0;
     }
     PlayerMovement* current = level ? level->currentPlayer.get() : nullptr;
     if (current) window->maxSize = std::max(window->maxSize, current->currentSize);
@@ -343,6 +361,13 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
     if (outcome.empty()) outcome = "timeout";
 
     LevelReport r;
+    r.memoryAtEnd = MemoryUse::Now();
+    if (window->loadFrame > 0) {
+      window->afterLoad = r.memoryAtEnd;
+      window->objectsAfterLoad = LiveObjects(scene);
+    }
+    r.memoryAfterLoad = window->afterLoad;
+    r.objectsAfterLoad = window->objectsAfterLoad;
     r.level = window->level;
     r.templateName = window->templateName;
     r.outcome = outcome;
@@ -363,6 +388,7 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
     r.events.assign(sentEvents->begin() + static_cast<std::ptrdiff_t>(window->firstEvent), sentEvents->end());
     r.frameMs = Summarise(std::move(window->frameMs));
     r.stateHash = StateHash(scene);
+    if (hooks.levelEnded) hooks.levelEnded(r);
     if (jsonOut) {
       *jsonOut << r.ToJson().dump() << '\n';
       jsonOut->flush();
@@ -380,12 +406,16 @@ std::vector<LevelReport> PlayLevels(const SimOptions& options, std::ostream* jso
     const Ref<LevelScript> oldRoot = window->root;
     const int oldLevel = window->level;
     const std::string oldTemplate = window->templateName;
+    const MemoryUse oldAfterLoad = window->afterLoad;
+    const int64_t oldObjects = window->objectsAfterLoad;
     window = std::make_unique<LevelWindow>();
     window->firstFrame = frame + 1;
     window->firstEvent = sentEvents->size();
     window->root = oldRoot;
     window->level = oldLevel;
     window->templateName = oldTemplate;
+    window->afterLoad = oldAfterLoad;
+    window->objectsAfterLoad = oldObjects;
     window->frameMs.reserve(static_cast<size_t>(std::min<int64_t>(options.frames, 1 << 16)));
   }
   if (hooks.atEnd) hooks.atEnd(scene);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "app/MemoryUse.h"
 
 namespace cr {
 class Scene;
@@ -48,6 +49,11 @@ struct LevelReport {
   std::vector<std::string> events;  // analytics events of the level, "Name:Level", in order
   FrameTimes frameMs;
   uint64_t stateHash = 0;
+  // Not in the JSON line: memory once the level is built (two frames after its root was made,
+  // the previous root freed) and when its outcome was known, and the live objects once built
+  // (cities are drawn afresh each play, so the same street differs in size from play to play).
+  MemoryUse memoryAfterLoad, memoryAtEnd;
+  int64_t objectsAfterLoad = 0;
 
   // The report's JSON line (without its newline); keys in a fixed order.
   nlohmann::ordered_json ToJson() const;
@@ -58,6 +64,8 @@ struct LevelReport {
 struct SimHooks {
   std::function<void(const Scene&, int64_t frame)> afterFrame;
   std::function<void(const Scene&)> atEnd;
+  // As each level ends, before its JSON line is written.
+  std::function<void(const LevelReport&)> levelEnded;
 };
 
 // Plays options.levels levels and returns their reports; each report's JSON line goes to

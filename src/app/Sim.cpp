@@ -1,6 +1,7 @@
 #include "app/Sim.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -24,6 +25,16 @@ int RunSim(const SimOptions& options) {
     else
       hooks.atEnd = shoot;
   }
+  // For the soak: one line per level with the memory figures, which the JSON line leaves out.
+  if (const char* memory = std::getenv("CITYRUNNER_MEMORY"); memory && *memory && std::string(memory) != "0")
+    hooks.levelEnded = [](const LevelReport& r) {
+      std::fprintf(stderr,
+                   "cityrunner: memory level %d %s: heap %lld after load, %lld at end; resident %lld kB at end; "
+                   "bullet pool %lld free; %lld objects after load\n",
+                   r.level, r.templateName.c_str(), static_cast<long long>(r.memoryAfterLoad.heapBytes),
+                   static_cast<long long>(r.memoryAtEnd.heapBytes), static_cast<long long>(r.memoryAtEnd.residentKb),
+                   static_cast<long long>(r.memoryAtEnd.bulletPooledBytes), static_cast<long long>(r.objectsAfterLoad));
+    };
   try {
     PlayLevels(options, &std::cout, hooks);
   } catch (const SimSetupError& e) {

@@ -43,7 +43,11 @@ TEST(CommandLineTest, BadArgumentsAreErrorsNamingTheOption) {
       {{"sim", "--input", ""}, "--input: expected a file name"},
       {{"sim", "--record", ""}, "--record: expected a file name"},
       {{"sim", "--trace"}, "--trace: missing value"},
+      // One file named twice, however it is spelled, would lose one of them.
       {{"sim", "--input", "r.txt", "--record", "r.txt"}, "--record: \"r.txt\" is the --input file"},
+      {{"sim", "--input", "r.txt", "--trace", "./r.txt"}, "--trace: \"./r.txt\" is the --input file"},
+      {{"sim", "--record", "out/../r.txt", "--trace", "r.txt"}, "--trace: \"r.txt\" is the --record file"},
+      {{"sim", "--trace", "t.csv", "--screenshot", "t.csv"}, "--screenshot: \"t.csv\" is the --trace file"},
       {{"sim", "--at", "5"}, "--at: needs --screenshot"},
       {{"sim", "--frames", "10", "--screenshot", "s.png", "--at", "11"}, "--at: frame 11 comes after the last frame (10)"},
       {{"sim", "--background-at", "0"}, "--background-at: expected a whole number"},

@@ -256,6 +256,23 @@ TEST_F(PlayLevelsTest, AStartLevelPlaysAsTheStoredCounterWouldAndIsNotStored) {
   EXPECT_EQ(text.str().find("\"Level\""), std::string::npos) << text.str();
 }
 
+TEST_F(PlayLevelsTest, ALevelPlayedAgainHoldsNoMoreMemoryThanBefore) {
+  // Nobody steers: the first level is lost and built again each time, each time a new city. The
+  // old root goes the frame the new one comes, so memory after a load is one level's worth.
+  SimOptions o = Options(3);
+  o.levels = 4;
+  const std::vector<LevelReport> r = PlayLevels(o, nullptr);
+  ASSERT_EQ(r.size(), 4u);
+  for (const LevelReport& level : r) ASSERT_EQ(level.templateName, r[0].templateName);
+  // The first play also keeps what the run keeps once (the street's template among them).
+  const int64_t second = r[1].memoryAfterLoad.heapBytes;
+  const int64_t secondEnd = r[1].memoryAtEnd.heapBytes;
+  ASSERT_GT(second, 1 << 20);
+  // Cities differ by a little from play to play; an old root kept alive adds a fifth each play.
+  EXPECT_LT(r[3].memoryAfterLoad.heapBytes, second + second / 20);
+  EXPECT_LT(r[3].memoryAtEnd.heapBytes, secondEnd + secondEnd / 20);
+}
+
 TEST_F(PlayLevelsTest, ABadRequestIsRefusedBeforeAnythingIsPlayed) {
   const std::filesystem::path badInput = Fresh("input");
   std::ofstream(badInput) << "cityrunner-input 1 540 960\n10 down 5 5\n8 up\n";
