@@ -938,6 +938,7 @@ void BodyRegistry::ReservePlayRoom(int bodies) {
   constexpr size_t kPartner = sizeof(btBroadphaseProxy*);
   const std::pair<size_t, size_t> needs[] = {
       {sizeof(ColliderState*), n},  // its solids list
+      {sizeof(btRigidBody), n},  // an intact piece gets its Bullet body only when let go of
       {std::max(sizeof(btBoxShape), sizeof(btCapsuleShape)), n},
       {sizeof(btSphereShape), n / 8},
       {sizeof(btDbvtProxy), n},
