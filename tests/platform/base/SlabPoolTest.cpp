@@ -68,7 +68,9 @@ TEST(SlabPoolTest, SharedPoolsAreOnePerSizeClassAndAlignment) {
   EXPECT_NE(&SlabPool::ForSize(32, 16), &SlabPool::ForSize(48, 16));
   EXPECT_NE(&SlabPool::ForSize(32, 16), &SlabPool::ForSize(32, 64));
   EXPECT_EQ(SlabPool::ForSize(32, 64).stride(), 64u);
-  EXPECT_EQ(At(SlabPool::ForSize(100, 64).Allocate()) % 64, 0u);
+  void* block = SlabPool::ForSize(100, 64).Allocate();
+  EXPECT_EQ(At(block) % 64, 0u);
+  SlabPool::Free(block);
 }
 
 struct Small : Component {
