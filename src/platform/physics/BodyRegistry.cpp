@@ -271,6 +271,8 @@ void BodyRegistry::AddBody(BodyState& b) {
   b.inWorld = true;
   SetLists(b);
   UpdateNested(b);
+  // Back in the lists with the nesting it had: the write-back order must take it in again.
+  if (b.nested) w_.sync.nestedDirty = true;
   b.childColliders = false;
   ClaimColliders(b, b.transform());
   MarkDirty(b);

@@ -354,6 +354,38 @@ TEST_F(RigidbodyTest, NestedBodiesWriteBackParentsFirst) {
   EXPECT_NEAR(child->transform()->position().x, 5.0f + 21 * 0.02f, 1e-4f);
 }
 
+// A body below a kinematic one that leaves the world and comes back with the nesting it had (switched
+// off and on; a floor's piece that waited outside the world, then let go of where it hangs) is
+// written back again, and falls.
+TEST_F(RigidbodyTest, ANestedBodyBroughtBackIsWrittenBack) {
+  const struct {
+    const char* name;
+    bool waits;  // kinematic with its collider off while it is back, then let go of
+  } cases[] = {{"switched off and on", false}, {"waited, then let go of", true}};
+  Ground();
+  float z = 0.0f;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    GameObject* holder = Box("Holder", {0, 5, z});
+    Body(holder, 1, true);
+    GameObject* piece = Box("Piece", {3, 5, z}, {1, 1, 1}, holder->transform());
+    z += 10.0f;
+    Rigidbody* rb = Body(piece, 1, k.waits);
+    Steps(2);
+    rb->SetEnabled(false);
+    if (k.waits) piece->GetComponent<BoxCollider>()->SetEnabled(false);
+    Steps(2);
+    rb->SetEnabled(true);
+    if (k.waits) {
+      Steps(2);
+      rb->SetIsKinematic(false);
+      piece->GetComponent<BoxCollider>()->SetEnabled(true);
+    }
+    Steps(60);
+    EXPECT_NEAR(piece->transform()->position().y, 0.5f, 0.05f);
+  }
+}
+
 // A push given in the frame a body is made or switched on (a spawned piece thrown at once, a floor
 // piece let go of and blown away) reaches it, in every form.
 TEST_F(RigidbodyTest, PushesInTheFrameABodyArrivesAreKept) {
