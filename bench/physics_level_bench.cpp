@@ -134,8 +134,9 @@ void BM_IdleStep(benchmark::State& state) {
     bench::AllocScope scope;
     auto t0 = Clock::now();
     level.Step();
-    ms.push_back(Ms(t0, Clock::now()) * 1000.0);
-    allocs += scope.count();
+    const double us = Ms(t0, Clock::now()) * 1000.0;
+    allocs += scope.count();  // before the timing list grows, which is the bench's own
+    ms.push_back(us);
   }
   state.counters["bodies"] = static_cast<double>(level.pieces.size() + level.floors_.size());
   state.counters["step_us"] = Median(ms);
