@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "SceneObjects.h"
 #include "city/BuildingGenerator.h"
 #include "city/BuildingScript.h"
 #include "city/CityLinks.h"
@@ -44,11 +45,13 @@ struct City {
   int lots = 0, buildings = 0, floors = 0;
 };
 
-// A level root with a ground slab and the shipped street; the city is generated inside.
+// The game's hittable controller, a level root with a ground slab and the shipped street; the city
+// is generated inside.
 City MakeCity(uint64_t seed) {
   City c;
   c.scene = std::make_unique<Scene>(Project::Load(AssetsDir() / "project.json"));
   Random::InitState(seed);
+  AddHittableController(AssetsDir());
   c.level = c.scene->CreateObject("Level");
   Ref<Transform> root = c.level->transform();
   CityLinks::levelRoot = [root] { return root.get(); };

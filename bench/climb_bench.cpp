@@ -1,11 +1,20 @@
 // One physics step of the player while it climbs a side wall of a building in the shipped street
-// (the whole city generated around it): the wall rays, the building's damage and the velocity.
-// Every 200 steps the building's body is put back upright (untimed) so the climb can go on for ever.
+// (the whole city generated around it, with the game's hittable controller): the wall rays, the
+// building's damage and the velocity. Only the player's step is timed; the world then steps
+// (untimed) so the player really climbs and the building really sinks: a climber that makes no
+// headway lets go of the wall. The player runs down the street as it climbs and passes the
+// building in about a second, so every 30 steps it is put back where it started and the building's
+// body upright (untimed).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
+
 #include <filesystem>
 #include <memory>
+
+#include "SceneObjects.h"
 
 #include "camera/CamFollow.h"
 #include "city/BuildingGenerator.h"
@@ -18,6 +27,8 @@
 #include "platform/data/Project.h"
 #include "platform/data/Template.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
@@ -33,6 +44,7 @@ void BM_ClimbingStep(benchmark::State& state) {
   auto scene = std::make_unique<Scene>(Project::Load(Assets::root() / "project.json"));
   Engine engine(*scene);
   Random::InitState(7);
+  AddHittableController(Assets::root());
   scene->CreateObject("CameraRig")->AddComponent<CamFollow>();
   GameControl* control = scene->CreateObject("GameControl")->AddComponent<GameControl>();
   GameObject* pooler = scene->CreateObject("Pooler");
@@ -76,23 +88,39 @@ void BM_ClimbingStep(benchmark::State& state) {
   Transform* body = target->body();
   const Vec3 rest = body->localPosition();
   const Quat restRotation = body->localRotation();
+  const Vec3 start = p->transform()->position();
+  Rigidbody* rb = p->GetComponent<Rigidbody>();
+  using Clock = std::chrono::steady_clock;
   int steps = 0;
   for (auto _ : state) {
+    const auto t0 = Clock::now();
     p->FixedUpdate();
-    // 200 steps tilt the body about 5 degrees and sink it 0.4: still a wall to climb.
-    if (++steps == 200) {
-      state.PauseTiming();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    scene->physics().Step(Time::fixedDeltaTime);
+    scene->physics().DispatchEvents();
+    if (p->currentState != moveState::climb) {
+      const Vec3 at = p->transform()->position();
+      const std::string why = "the player left the wall after " + std::to_string(steps) + " steps, at (" +
+                              std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + ")";
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    if (++steps == 30) {
       body->SetLocalPosition(rest);
       body->SetLocalRotation(restRotation);
-      p->recalculateAxes();
+      p->transform()->SetPosition(start);
+      rb->SetVelocity(Vec3::zero());
+      if (!p->CheckWall()) {
+        state.SkipWithError("the wall is out of reach after a reset");
+        break;
+      }
+      p->Climb();
       steps = 0;
-      state.ResumeTiming();
     }
   }
-  if (p->currentState != moveState::climb) state.SkipWithError("the player left the wall");
   state.counters["buildings"] = static_cast<double>(street->GetComponentsInChildren<BuildingScript>().size());
 }
-BENCHMARK(BM_ClimbingStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClimbingStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace cr::bench

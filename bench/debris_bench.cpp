@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneObjects.h"
 #include "city/BuildingGenerator.h"
 #include "city/BuildingScript.h"
 #include "city/CityLinks.h"
@@ -47,31 +48,14 @@ using namespace cr;
 std::filesystem::path g_assets = std::filesystem::path(CR_SOURCE_DIR) / "assets";
 std::filesystem::path AssetsDir() { return g_assets; }
 
-// A scene's references are paths from the scene root; a template's, from its own root.
-void RootReferences(Json& j, const std::string& prefix) {
-  if (j.is_object()) {
-    auto ref = j.find("ref");
-    if (ref != j.end() && ref->is_string()) {
-      const std::string path = ref->get<std::string>();
-      if (path.rfind(prefix, 0) == 0) *ref = path.substr(prefix.size());
-    }
-  }
-  if (j.is_structured())
-    for (Json& v : j) RootReferences(v, prefix);
-}
-
 // One named object of a scene or level file, made on its own.
 std::shared_ptr<Template> ObjectTemplate(const char* file, const char* name) {
-  const Json doc = Assets::ReadJson(AssetsDir() / file);
-  const Json& objects = doc.is_array() ? doc : doc.at("children");
-  for (const Json& o : objects)
-    if (o.value("name", "") == name) {
-      Json copy = o;
-      RootReferences(copy, std::string(name) + "/");
-      return CompileTemplate(copy, std::string(file) + "/" + name);
-    }
-  std::fprintf(stderr, "debris_bench: %s has no object \"%s\"\n", file, name);
-  std::exit(2);
+  try {
+    return cr::bench::SceneObjectTemplate(AssetsDir(), file, name);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "debris_bench: %s\n", e.what());
+    std::exit(2);
+  }
 }
 
 struct Options {

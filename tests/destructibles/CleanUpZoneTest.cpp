@@ -1,8 +1,11 @@
 // The shipped clean-up zone: broken pieces go as soon as they drop below the street, hittables
 // only deep down (a sunk or toppled building keeps its boxes and people), and nothing goes while
-// the zone is off.
+// the zone is off. A piece partly above the zone's top is never switched off in view: it goes once
+// it has fallen wholly below, or, held up there, shrinks away first.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/GameSceneFixture.h"
 #include "destructibles/OptimizerScript.h"
@@ -24,15 +27,86 @@ class CleanUpZoneTest : public GameSceneFixture {
   }
 
   // A broken wall piece falling from `y`, far to the side of the street.
-  GameObject* Piece(float y) {
+  GameObject* Piece(float y, Vec3 size = {1, 1, 1}) {
     GameObject* p = scene_->CreateObject("Piece");
     p->SetTag("BrokenWall");
     p->transform()->SetPosition({250, y, 50});
     p->AddComponent<Rigidbody>();
-    p->AddComponent<BoxCollider>();
+    p->AddComponent<BoxCollider>()->SetSize(size);
     return p;
   }
+
+  // What became of a piece over `seconds`, a frame at a time: when it went off, how small it got
+  // while on, whether it went while its top still stood above `top`, unshrunk, and its scale once off.
+  struct Fate {
+    float offAt = -1;
+    float smallest = 1;
+    bool poppedInView = false;
+    Vec3 scaleWhenOff;
+  };
+  Fate Watch(GameObject* piece, float halfHeight, float top, float seconds) {
+    Fate f;
+    const float dt = 1.0f / 60.0f;
+    for (float t = 0; t < seconds && f.offAt < 0; t += dt) {
+      const float wasTop = piece->transform()->position().y + halfHeight * piece->transform()->localScale().y;
+      Tick();
+      if (piece->activeSelf()) {
+        f.smallest = std::min(f.smallest, piece->transform()->localScale().y);
+      } else {
+        f.offAt = t + dt;
+        f.poppedInView = wasTop > top && f.smallest > 0.99f;
+        f.scaleWhenOff = piece->transform()->localScale();
+      }
+    }
+    return f;
+  }
 };
+
+TEST_F(CleanUpZoneTest, APiecePartlyAboveTheTopGoesOnceBelowOrShrinksAwayIfHeld) {
+  struct Case {
+    const char* what;
+    float y;
+    float height;
+    bool held;
+    float offWithin;  // seconds
+    bool shrinks;
+  };
+  // The zone's top is 1 m below the street; a building sunk 2 m leaves its ground floor across it.
+  const Case cases[] = {
+      {"a tall piece of a sunk ground floor falls through", -1.0f, 4.0f, false, 1.0f, false},
+      {"a piece held across the top", -1.0f, 4.0f, true, 0.75f, true},
+      {"a piece wholly below from the start", -5.0f, 1.0f, false, 0.05f, false},
+  };
+  OptimizerScript* zone = Zone(true);
+  const float top = zone->Top();
+  ASSERT_FLOAT_EQ(top, -1.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* piece = Piece(c.y, {1, c.height, 1});
+    piece->GetComponent<Rigidbody>()->SetIsKinematic(c.held);
+    const Fate f = Watch(piece, c.height * 0.5f, top, 2.0f);
+    EXPECT_FALSE(f.poppedInView);
+    ASSERT_GT(f.offAt, 0.0f);
+    EXPECT_LE(f.offAt, c.offWithin);
+    EXPECT_EQ(f.smallest < 0.99f, c.shrinks) << "smallest scale " << f.smallest;
+    EXPECT_EQ(f.scaleWhenOff, Vec3(1, 1, 1));
+    EXPECT_EQ(zone->watchedCount(), 0u);
+  }
+}
+
+TEST_F(CleanUpZoneTest, SwitchedOffMidShrinkTheZoneGivesThePieceBackWhole) {
+  OptimizerScript* zone = Zone(true);
+  GameObject* piece = Piece(-1.0f, {1, 4, 1});
+  piece->GetComponent<Rigidbody>()->SetIsKinematic(true);
+  RunSeconds(OptimizerScript::kHeldAfter + OptimizerScript::kShrinkTime * 0.5f);
+  ASSERT_TRUE(piece->activeSelf());
+  ASSERT_LT(piece->transform()->localScale().y, 0.99f);
+  zone->SetOptimisation(false);
+  RunSeconds(1.0f);
+  EXPECT_TRUE(piece->activeSelf());
+  EXPECT_EQ(piece->transform()->localScale(), Vec3(1, 1, 1));
+  EXPECT_EQ(zone->watchedCount(), 0u);
+}
 
 TEST_F(CleanUpZoneTest, PiecesGoJustBelowTheStreetHittablesOnlyDeepDown) {
   Zone(true);
