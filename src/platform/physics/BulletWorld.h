@@ -3,6 +3,7 @@
 // sits in its list instead of searching the list (switching one body off was linear in the world).
 // It also tells the pair filter when a query comes from a continuous-collision sweep, and looks
 // for kinematic bodies among the moving bodies only, not among every static and trigger.
+// Its dispatcher keeps room for its manifold list.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -23,11 +24,27 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
 
   // True while Bullet sweeps fast bodies for continuous collision (the pair filter asks then too).
   static bool sweeping;
+  // True while Bullet solves the step's islands: its island lists grow there, in arrays nothing
+  // outside it can size (allocation checks tell them apart by this).
+  static inline bool solving = false;
 
  protected:
   void integrateTransforms(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
   void saveKinematicState(btScalar timeStep) override;
+  void solveConstraints(btContactSolverInfo& info) override {
+    solving = true;
+    btDiscreteDynamicsWorld::solveConstraints(info);
+    solving = false;
+  }
+};
+
+// Bullet's dispatcher with room in its list of manifolds, which otherwise doubles in a step (a
+// block over 1 KB, which the pool does not keep).
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  void ReserveManifolds(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
 };
 
 }  // namespace cr::physics

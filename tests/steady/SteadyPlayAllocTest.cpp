@@ -1,0 +1,103 @@
+// Steady play allocates nothing: a shipped level played by the bot, headless, with every heap
+// allocation counted from the start tap to the outcome screen: operator new, the engine's block
+// pools' new blocks and Bullet's. Bullet's island lists (grown inside its solver, in arrays nothing
+// outside it can size) are the one thing left out. A program of its own, as it replaces the global
+// operator new.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "AllocCounter.h"
+#include "BotFingers.h"
+#include "platform/base/BlockPool.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/data/Assets.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/data/Settings.h"
+#include "platform/physics/BulletHeap.h"
+#include "platform/physics/BulletWorld.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Scene.h"
+#include "TempDir.h"
+
+namespace cr {
+namespace {
+
+long long g_bullet = 0;
+
+void OnFresh(const BlockPool& pool, size_t) {
+  if (!bench::g_countAllocs) return;
+  if (&pool != &physics::BulletHeap::pool()) ++bench::g_allocs;
+  else if (!physics::BulletWorld::solving) ++g_bullet;
+}
+
+struct Played {
+  std::string outcome;
+  int frames = 0;
+  long long allocs = 0, bullet = 0;
+  int firstFrame = 0;  // the first measured frame that allocated (1 = the start tap's)
+};
+
+Played Play(int level, uint64_t seed) {
+  test::TempDir data("cr_steady_play");
+  Settings::Open(data.path());
+  Settings::SetInt("Level", level - 1);
+  Screen::width = 540;
+  Screen::height = 960;
+  Played p;
+  {
+    Scene scene(LoadProject(std::filesystem::path(CR_SOURCE_DIR) / "assets"));
+    Random::InitState(seed);
+    if (!LoadScene("scene.json")) throw std::runtime_error("the shipped scene did not load");
+    Engine engine(scene);
+    bench::BotFingers fingers(seed);
+    for (int64_t i = 1; i <= 4000 && p.outcome.empty(); ++i) {
+      const bool measured = fingers.Prepare(i, scene);
+      if (!measured) {
+        engine.Tick(1.0f / 60.0f);
+        continue;
+      }
+      g_bullet = 0;
+      long long allocs = 0;
+      {
+        bench::AllocScope scope;
+        engine.Tick(1.0f / 60.0f);
+        allocs = scope.count();
+      }
+      ++p.frames;
+      p.allocs += allocs;
+      p.bullet += g_bullet;
+      if (allocs + g_bullet > 0 && p.firstFrame == 0) p.firstFrame = p.frames;
+      if (const char* out = bench::BotFingers::Outcome()) p.outcome = out;
+    }
+  }
+  Settings::Close();
+  return p;
+}
+
+TEST(SteadyPlayAlloc, ShippedLevelsPlayWithoutHeapAllocation) {
+  BlockPool::onFresh = &OnFresh;
+  Log::printLevel = LogLevel::Warning;
+  struct Case {
+    int level;
+    uint64_t seed;
+  };
+  // Short levels whose plays spawn every pooled effect, climb, push and break buildings.
+  const Case cases[] = {{1, 2}, {1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", bot seed " + std::to_string(c.seed));
+    const Played p = Play(c.level, c.seed);
+    ASSERT_FALSE(p.outcome.empty()) << "the level did not end in " << p.frames << " frames";
+    EXPECT_GT(p.frames, 600);
+    EXPECT_EQ(p.allocs, 0) << "operator new or an engine pool, first in frame " << p.firstFrame;
+    EXPECT_EQ(p.bullet, 0) << "Bullet, first in frame " << p.firstFrame;
+  }
+  BlockPool::onFresh = nullptr;
+}
+
+}  // namespace
+}  // namespace cr
