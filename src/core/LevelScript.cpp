@@ -110,8 +110,6 @@ void LevelScript::ReserveEffectRoom() {
   if (!pool) return;
   PlayerMovement& player = *currentPlayer;
   pool->ReserveSpawnRoom(*player.transform(), {ObjectType::ScaleUp, ObjectType::ScaleDown});
-  if (Robot* robot = enemyRobot.get())
-    if (Rigidbody* hit = robot->hitRb.get()) pool->ReserveSpawnRoom(*hit->transform(), {ObjectType::LevelEndPunch});
   if (PunchMinigame* game = PunchMinigame::I())
     if (Transform* at = game->punchParticleT.get()) pool->ReserveSpawnRoom(*at, {ObjectType::MiniGameTap});
   // A wall jump's dust rides with the building it came off, a climb's marks with its decor.
