@@ -1,8 +1,7 @@
 // Steady play allocates nothing: a shipped level played by the bot, headless, with every heap
 // allocation counted from the start tap to the outcome screen: operator new, the engine's block
-// pools' new blocks and Bullet's. Bullet's island lists (grown inside its solver, in arrays nothing
-// outside it can size) are the one thing left out. A program of its own, as it replaces the global
-// operator new.
+// pools' new blocks and Bullet's (as the game benchmark counts them). A program of its own, as it
+// replaces the global operator new.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,6 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Settings.h"
 #include "platform/physics/BulletHeap.h"
-#include "platform/physics/BulletWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
 #include "TempDir.h"
@@ -31,8 +29,7 @@ long long g_bullet = 0;
 
 void OnFresh(const BlockPool& pool, size_t) {
   if (!bench::g_countAllocs) return;
-  if (&pool != &physics::BulletHeap::pool()) ++bench::g_allocs;
-  else if (!physics::BulletWorld::solving) ++g_bullet;
+  ++(&pool == &physics::BulletHeap::pool() ? g_bullet : bench::g_allocs);
 }
 
 struct Played {
@@ -85,13 +82,11 @@ TEST(SteadyPlayAlloc, ShippedLevelsPlayWithoutHeapAllocation) {
   struct Case {
     int level;
     uint64_t seed;
-    bool bulletToo;  // Bullet's count is checked as well
   };
   // Plays that between them spawn each pooled effect under each kind of parent (the player, the
-  // minigame's tap point, the robot, a building's body and decor), wall-jump, win and fail. The
-  // last grows the player over a pile: thousands of trigger pairs and the largest push dust, and
-  // partner lists longer than the room set aside for play, which Bullet's count still shows.
-  const Case cases[] = {{1, 2, true}, {1, 3, true}, {5, 3, true}, {10, 2, true}, {10, 3, true}, {12, 2, false}};
+  // minigame's tap point, a building's body and decor), wall-jump, win and fail. The last grows
+  // the player over a pile: thousands of trigger pairs, long partner lists, the largest push dust.
+  const Case cases[] = {{1, 2}, {1, 3}, {5, 3}, {10, 2}, {10, 3}, {12, 2}};
   for (const Case& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's run checks memory on the short plays; the long one counts the same there.
@@ -102,9 +97,7 @@ TEST(SteadyPlayAlloc, ShippedLevelsPlayWithoutHeapAllocation) {
     ASSERT_FALSE(p.outcome.empty()) << "the level did not end in " << p.frames << " frames";
     EXPECT_GT(p.frames, 600);
     EXPECT_EQ(p.allocs, 0) << "operator new or an engine pool, first in frame " << p.firstFrame;
-    if (c.bulletToo) {
-      EXPECT_EQ(p.bullet, 0) << "Bullet, first in frame " << p.firstFrame;
-    }
+    EXPECT_EQ(p.bullet, 0) << "Bullet, first in frame " << p.firstFrame;
   }
   BlockPool::onFresh = nullptr;
 }

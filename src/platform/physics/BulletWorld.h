@@ -24,23 +24,14 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
 
   // True while Bullet sweeps fast bodies for continuous collision (the pair filter asks then too).
   static bool sweeping;
-  // True while Bullet solves the step's islands: its island lists grow there, in arrays nothing
-  // outside it can size (allocation checks tell them apart by this).
-  static inline bool solving = false;
 
  protected:
   void integrateTransforms(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
   void saveKinematicState(btScalar timeStep) override;
-  void solveConstraints(btContactSolverInfo& info) override {
-    solving = true;
-    btDiscreteDynamicsWorld::solveConstraints(info);
-    solving = false;
-  }
 };
 
-// Bullet's dispatcher with room in its list of manifolds, which otherwise doubles in a step (a
-// block over 1 KB, which the pool does not keep).
+// Bullet's dispatcher with room in its list of manifolds, which otherwise doubles in a step.
 class Dispatcher final : public btCollisionDispatcher {
  public:
   using btCollisionDispatcher::btCollisionDispatcher;
