@@ -76,31 +76,41 @@ Played Play(int level, uint64_t seed) {
   return p;
 }
 
-TEST(SteadyPlayAlloc, ShippedLevelsPlayWithoutHeapAllocation) {
+struct Case {
+  int level;
+  uint64_t seed;
+};
+
+// One play per case, each a test of its own (and so a process of its own under ctest): the pools
+// keep what a play gave back, which would hide a later play's needs.
+class SteadyPlayAlloc : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SteadyPlayAlloc, ShippedLevelPlaysWithoutHeapAllocation) {
+  const Case& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's run checks memory on the short plays; the long ones count the same there.
+  if (c.level > 5) GTEST_SKIP() << "long under the sanitizer";
+#endif
   BlockPool::onFresh = &OnFresh;
   Log::printLevel = LogLevel::Warning;
-  struct Case {
-    int level;
-    uint64_t seed;
-  };
-  // Plays that between them spawn each pooled effect under each kind of parent (the player, the
-  // minigame's tap point, a building's body and decor), wall-jump, win and fail. The last grows
-  // the player over a pile: thousands of trigger pairs, long partner lists, the largest push dust.
-  const Case cases[] = {{1, 2}, {1, 3}, {5, 3}, {10, 2}, {10, 3}, {12, 2}};
-  for (const Case& c : cases) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's run checks memory on the short plays; the long one counts the same there.
-    if (c.level > 5) continue;
-#endif
-    SCOPED_TRACE("level " + std::to_string(c.level) + ", bot seed " + std::to_string(c.seed));
-    const Played p = Play(c.level, c.seed);
-    ASSERT_FALSE(p.outcome.empty()) << "the level did not end in " << p.frames << " frames";
-    EXPECT_GT(p.frames, 600);
-    EXPECT_EQ(p.allocs, 0) << "operator new or an engine pool, first in frame " << p.firstFrame;
-    EXPECT_EQ(p.bullet, 0) << "Bullet, first in frame " << p.firstFrame;
-  }
+  const Played p = Play(c.level, c.seed);
   BlockPool::onFresh = nullptr;
+  ASSERT_FALSE(p.outcome.empty()) << "the level did not end in " << p.frames << " frames";
+  EXPECT_GT(p.frames, 600);
+  EXPECT_EQ(p.allocs, 0) << "operator new or an engine pool, first in frame " << p.firstFrame;
+  EXPECT_EQ(p.bullet, 0) << "Bullet, first in frame " << p.firstFrame;
 }
+
+// Plays that between them spawn each pooled effect under each kind of parent (the player, the
+// minigame's tap point, a building's body and decor), wall-jump, win and fail, and take Bullet's
+// island lists past 4 KB. The last grows the player over a pile: thousands of trigger pairs, long
+// partner lists, the largest push dust.
+INSTANTIATE_TEST_SUITE_P(Plays, SteadyPlayAlloc,
+                         ::testing::Values(Case{1, 1}, Case{1, 2}, Case{1, 3}, Case{5, 3}, Case{10, 1}, Case{10, 2},
+                                           Case{10, 3}, Case{12, 1}, Case{12, 2}),
+                         [](const auto& info) {
+                           return "Level" + std::to_string(info.param.level) + "Seed" + std::to_string(info.param.seed);
+                         });
 
 }  // namespace
 }  // namespace cr

@@ -951,16 +951,13 @@ void BodyRegistry::ReservePlayRoom(int bodies) {
       {8 * kReservedPartners * kPartner, n / 4},
       {16 * kReservedPartners * kPartner, n / 8},
       {32 * kReservedPartners * kPartner, n / 8},
-      {64 * kReservedPartners * kPartner, n / 64},  // the ground or a grown player's trigger under a pile
-      {128 * kReservedPartners * kPartner, n / 128},
       // Bullet's island lists (the bodies and manifolds of the step's largest islands, five arrays)
-      // double in a busy step: a few blocks of each size they reach. 1 KB is also the stack each
-      // new proxy's pair search takes and gives back (a pile's level 12 run needed ~20 at once).
+      // double in a busy step; larger sizes are met by blocks the level's build gave back. 1 KB is
+      // also the stack each new proxy's pair search takes and gives back (a pile's level 12 run
+      // needed ~20 at once).
       {1024, 24},
       {2048, 8},
       {4096, 8},
-      {8192, 6},
-      {16384, 4},
   };
   // Sizes sharing a 16-byte class add up.
   constexpr size_t kStep = 16, kClasses = BulletHeap::kMaxPooled / kStep + 1;
