@@ -952,12 +952,14 @@ void BodyRegistry::ReservePlayRoom(int bodies) {
       {16 * kReservedPartners * kPartner, n / 8},
       {32 * kReservedPartners * kPartner, n / 8},
       // Bullet's island lists (the bodies and manifolds of the step's largest islands, five arrays)
-      // double in a busy step; larger sizes are met by blocks the level's build gave back. 1 KB is
-      // also the stack each new proxy's pair search takes and gives back (a pile's level 12 run
-      // needed ~20 at once).
+      // double in a busy step: a building's 144 pieces let go of at once are one island that takes
+      // them to 16 KB. 1 KB is also the stack each new proxy's pair search takes and gives back (a
+      // pile's level 12 run needed ~20 at once).
       {1024, 24},
       {2048, 8},
       {4096, 8},
+      {8192, 4},
+      {16384, 4},
   };
   // Sizes sharing a 16-byte class add up.
   constexpr size_t kStep = 16, kClasses = BulletHeap::kMaxPooled / kStep + 1;
