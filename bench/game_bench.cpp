@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "AllocCounter.h"
-#include "app/FingerPlayer.h"
+#include "BotFingers.h"
 #include "core/GameManager.h"
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
@@ -43,15 +43,11 @@
 #include "platform/data/Assets.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Settings.h"
-#include "platform/kinds/Input.h"
-#include "platform/kinds/Ui.h"
-#include "platform/kinds/UiLayout.h"
 #include "platform/physics/BulletHeap.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
-#include "ui/UIManager.h"
 
 namespace {
 
@@ -167,23 +163,6 @@ struct RunFigures {
   std::vector<AllocFrame> allocFrameList;
 };
 
-bool Showing(const Ref<GameObject>& screen) { return screen && screen->activeInHierarchy(); }
-
-ScreenControl* StartControl() {
-  UIManager* ui = UIManager::Instance();
-  if (!ui || !Showing(ui->_beforeGame)) return nullptr;
-  for (ScreenControl* c : ui->_beforeGame->GetComponentsInChildren<ScreenControl>())
-    if (c->interactable && c->enabled()) return c;
-  return nullptr;
-}
-
-const char* Outcome() {
-  UIManager* ui = UIManager::Instance();
-  if (ui && Showing(ui->_winUI)) return "win";
-  if (ui && Showing(ui->_failUI)) return "fail";
-  return nullptr;
-}
-
 double Percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
@@ -210,38 +189,14 @@ RunFigures PlayOnce(const Options& o, int run) {
     }
     Engine engine(scene);
     engine.measureStages = true;
-    std::unique_ptr<app::FingerPlayer> bot = app::MakeBot(o.seed);
-    std::vector<app::FingerEvent> events;
-    events.reserve(16);
+    bench::BotFingers fingers(o.seed);
     std::vector<double> frame, physics, cb;
     frame.reserve(static_cast<size_t>(o.frames));
     physics.reserve(static_cast<size_t>(o.frames));
     cb.reserve(static_cast<size_t>(o.frames));
-    bool started = false;
     int afterOutcome = -1;
     for (int64_t i = 1; i <= o.frames; ++i) {
-      if (!started) {
-        if (ScreenControl* start = StartControl()) {
-          const PixelRect r = UiLayout::ScreenRectOf(*start);
-          Input::Tap({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
-          started = true;
-        }
-      }
-      events.clear();
-      bot->Frame(i, events);
-      for (const app::FingerEvent& e : events) {
-        switch (e.kind) {
-          case app::FingerEvent::Kind::Down: Input::Down(0, e.pixel); break;
-          case app::FingerEvent::Kind::Move: Input::Move(0, e.pixel); break;
-          case app::FingerEvent::Kind::Up: Input::Up(0, e.pixel); break;
-          case app::FingerEvent::Kind::Background:
-            Input::ReleaseAll();
-            scene.SendApplicationPause(true);
-            break;
-          case app::FingerEvent::Kind::Resume: scene.SendApplicationPause(false); break;
-        }
-      }
-      const bool measured = started;
+      const bool measured = fingers.Prepare(i, scene);
       g_bulletAllocs = 0;
       long long allocs = 0;
       {
@@ -273,7 +228,7 @@ RunFigures PlayOnce(const Options& o, int run) {
       f.maxKinematic = std::max(f.maxKinematic, st.kinematicBodies);
       f.maxStatic = std::max(f.maxStatic, st.staticColliders);
       if (afterOutcome < 0) {
-        if (const char* out = Outcome()) {
+        if (const char* out = bench::BotFingers::Outcome()) {
           f.outcome = out;
           afterOutcome = 0;
         }

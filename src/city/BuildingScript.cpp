@@ -260,15 +260,23 @@ void BuildingScript::PushBuilding(Transform* player, Vec3 jumpVelocity, float si
   if (current > _particleSizeLimit && CityLinks::spawnBuildingDown) {
     GameObject* dust = CityLinks::spawnBuildingDown(transform()->position());
     if (!dust) throw std::runtime_error("no pooled BuildingDown effect to spawn");
-    Transform* holder = dust->transform()->childCount() > 0 ? dust->transform()->GetChild(0) : nullptr;
-    Transform* emitter = holder && holder->childCount() > 0 ? holder->GetChild(0) : nullptr;
-    auto* ps = emitter ? emitter->gameObject()->GetComponent<ParticleSystem>() : nullptr;
+    ParticleSystem* ps = DustOf(*dust);
     if (!ps) throw std::runtime_error("the BuildingDown effect has no particle system on its first child's first child");
     ParticleBurst burst;
     burst.time = 0.0f;
-    burst.count = static_cast<int>(std::trunc(current * static_cast<float>(ps->burstCount()))) * 20;
+    burst.count = DustBurst(*ps, current);
     ps->SetBurst(0, burst);
   }
+}
+
+ParticleSystem* BuildingScript::DustOf(GameObject& effect) {
+  Transform* holder = effect.transform()->childCount() > 0 ? effect.transform()->GetChild(0) : nullptr;
+  Transform* emitter = holder && holder->childCount() > 0 ? holder->GetChild(0) : nullptr;
+  return emitter ? emitter->gameObject()->GetComponent<ParticleSystem>() : nullptr;
+}
+
+int BuildingScript::DustBurst(const ParticleSystem& dust, float playerSize) {
+  return static_cast<int>(std::trunc(playerSize * static_cast<float>(dust.burstCount()))) * 20;
 }
 
 void BuildingScript::Update() {

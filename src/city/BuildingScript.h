@@ -18,6 +18,7 @@
 namespace cr {
 
 class Destruction;
+class ParticleSystem;
 
 class BuildingScript : public Component {
  public:
@@ -62,6 +63,8 @@ class BuildingScript : public Component {
   // The body: the moving part that carries the floors; the root's first child unless set.
   Transform* body() const { return body_.get(); }
   void SetBody(Transform* t) { body_ = t; }
+  // The body (found now if Start has not run yet), or an error naming the building when it has none.
+  Transform& RequireBody();
   bool currentlyMoving() const { return currentlyMoving_; }
   void SetCurrentlyMoving(bool v) { currentlyMoving_ = v; }
   // floorHeight x floorCount.
@@ -93,14 +96,16 @@ class BuildingScript : public Component {
   void DestroyBuilding();
   void ShakeCameraBasedOnPush();
   void StopPush();
+  // The dust of a pooled BuildingDown effect (its first child's first child), or null.
+  static ParticleSystem* DustOf(GameObject& effect);
+  // The dust burst a push sets for a player of that size.
+  static int DustBurst(const ParticleSystem& dust, float playerSize);
 
  private:
   // The player's position in the root's frame (p) and undone by the body's tilt (v).
   void PlayerFrame(Transform* player, Vec3& p, Vec3& v) const;
   // Steps shared by both destructions; false when the building was already destroyed.
   bool BeginDestruction();
-  // The body, or an error naming the building when it has none.
-  Transform& RequireBody();
 
   Ref<Transform> body_;
   bool currentlyMoving_ = false;

@@ -5,6 +5,7 @@
 
 #include "camera/CamFollow.h"
 #include "city/BuildingGenerator.h"
+#include "city/BuildingScript.h"
 #include "city/CityLinks.h"
 #include "city/VehicleGenerator.h"
 #include "core/GameManager.h"
@@ -12,10 +13,13 @@
 #include "core/ObjectPooler.h"
 #include "destructibles/DestructableController.h"
 #include "destructibles/OptimizerScript.h"
+#include "finale/PunchMinigame.h"
 #include "finale/Robot.h"
+#include "platform/kinds/ParticleSystem.h"
 #include "platform/scene/Registry.h"
 #include "platform/time/Time.h"
 #include "platform/time/Tween.h"
+#include "player/BodyParticlesManager.h"
 #include "player/GameControl.h"
 #include "player/PlayerMovement.h"
 #include "sound/GameSounds.h"
@@ -98,6 +102,34 @@ void LevelScript::Start() {
     if (marker) marker->GetChild(0)->gameObject()->SetActive(false);
   // Broken floors hand their pieces to the level root: room for a busy level's worth.
   transform()->ReserveChildren(static_cast<size_t>(transform()->childCount()) + kPiecesLetGo);
+  ReserveEffectRoom();
+}
+
+void LevelScript::ReserveEffectRoom() {
+  ObjectPooler* pool = ObjectPooler::Instance();
+  if (!pool) return;
+  PlayerMovement& player = *currentPlayer;
+  pool->ReserveSpawnRoom(*player.transform(), {ObjectType::ScaleUp, ObjectType::ScaleDown});
+  if (PunchMinigame* game = PunchMinigame::I())
+    if (Transform* at = game->punchParticleT.get()) pool->ReserveSpawnRoom(*at, {ObjectType::MiniGameTap});
+  // A wall jump's dust rides with the building it came off, a climb's marks with its decor.
+  const BodyParticlesManager* marks = player.bodyParticles.get();
+  const ObjectType climbMark = marks ? marks->_effectType : ObjectType::None;
+  for (BuildingScript* building : GetComponentsInChildren<BuildingScript>(true)) {
+    Transform* body = building->transform()->childCount() > 0 ? &building->RequireBody() : nullptr;
+    Transform* decor = building->decor.get();
+    if (body && body == decor) {
+      pool->ReserveSpawnRoom(*body, {ObjectType::WallJump, climbMark});
+      continue;
+    }
+    if (body) pool->ReserveSpawnRoom(*body, {ObjectType::WallJump});
+    if (decor && marks) pool->ReserveSpawnRoom(*decor, {climbMark});
+  }
+  // A push sets the dust's burst from the player's size, at most its largest.
+  for (const Ref<GameObject>& effect : pool->Copies(ObjectType::BuildingDown))
+    if (effect)
+      if (ParticleSystem* dust = BuildingScript::DustOf(*effect))
+        dust->Prewarm(BuildingScript::DustBurst(*dust, player.maxGodSize));
 }
 
 void LevelScript::GenerateLevel() {

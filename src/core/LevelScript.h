@@ -48,6 +48,9 @@ class LevelScript : public Component {
 
   // Buildings, traffic and the robot; kills every running tween first.
   void GenerateLevel();
+  // Room for the pooled effects play spawns under the level's own objects (the player, the
+  // minigame's tap point, the buildings) and for the dust of the largest building push.
+  void ReserveEffectRoom();
   // Adds one floor's coin gain to this level's coins.
   void IncreaseCoin();
   int GetCoinCount() const { return thisLevelCoin; }

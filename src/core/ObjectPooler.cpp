@@ -67,12 +67,25 @@ GameObject* ObjectPooler::SpawnFromPool(ObjectType type, Vec3 pos, Quat rotation
   t->SetLocalScale(Vec3::one());
   if (!(rotation == Quat::identity())) t->SetRotation(rotation);
   Transform* to = parent ? parent : transform();
-  // The pool cycles through its copies, each staying where it was spawned: a parent may come to
-  // hold the whole pool. Room for that at its first spawn, not one doubling after another.
-  const size_t children = static_cast<size_t>(to->childCount());
-  if (to->children().capacity() <= children) to->ReserveChildren(children + it->second.size());
+  // A parent not given room with the level gets it at its first spawn, not one doubling after
+  // another. A copy already under it takes no new place.
+  if (t->parent() != to && to->children().capacity() <= static_cast<size_t>(to->childCount()))
+    ReserveSpawnRoom(*to, {type});
   t->SetParent(to, true);
   return copy;
+}
+
+void ObjectPooler::ReserveSpawnRoom(Transform& parent, std::initializer_list<ObjectType> types) {
+  size_t want = static_cast<size_t>(parent.childCount());
+  for (ObjectType type : types)
+    if (auto it = PoolDictionary.find(type); it != PoolDictionary.end()) want += it->second.size();
+  if (parent.children().capacity() < want) parent.ReserveChildren(want);
+}
+
+const std::vector<Ref<GameObject>>& ObjectPooler::Copies(ObjectType type) const {
+  static const std::vector<Ref<GameObject>> kNone;
+  auto it = PoolDictionary.find(type);
+  return it == PoolDictionary.end() ? kNone : it->second.items;
 }
 
 void ObjectPooler::ResetObjects() {

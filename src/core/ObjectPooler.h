@@ -3,6 +3,7 @@
 // at creation. A spawn reuses the oldest copy of its type; nothing is created or freed after
 // start-up.
 
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -38,6 +39,12 @@ class ObjectPooler : public Component {
   // Activates the oldest copy of `type` at `pos` (rotation only when not the identity), under
   // `parent` or the pooler, and returns it. An unconfigured type logs "Type Yanlış" and throws.
   GameObject* SpawnFromPool(ObjectType type, Vec3 pos, Quat rotation, Transform* parent = nullptr);
+  // Room among `parent`'s children for every copy of these types (unconfigured ones count none):
+  // the pool cycles through its copies, each staying where it was spawned, so a parent may come to
+  // hold them all. Made with the level, a spawn there in play allocates nothing.
+  void ReserveSpawnRoom(Transform& parent, std::initializer_list<ObjectType> types);
+  // The copies of a type (empty for an unconfigured one).
+  const std::vector<Ref<GameObject>>& Copies(ObjectType type) const;
   // Takes every copy back: inactive, under the pooler, at its template's scale.
   void ResetObjects();
   // Takes ten copies of one type back (scale left as it is).

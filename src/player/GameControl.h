@@ -37,11 +37,12 @@ class GameControl : public Singleton<GameControl> {
   float timeScaleUpDuration = 2.0f;
   AnimationCurve timeScaleUpCurve;
 
-  // Input, taken every frame of play.
+  // Input, taken every frame of play; copied into room kept from the start.
   std::vector<Finger> fingers;
   Vec2 touchVector;  // first finger relative to the screen's horizontal middle, pixels
   float swerveOut = 0.0f;
 
+  GameControl() { fingers.reserve(Input::kFingerRoom); }
   void Reflect(FieldVisitor& v) override;
   // Turns the first finger into the swerve value while play is allowed.
   void Update() override;

@@ -38,7 +38,7 @@ namespace {
 // to the next.
 std::string g_hitLine = [] {
   std::string s;
-  s.reserve(96);
+  s.reserve(UIManager::kScreenTextRoom);
   return s;
 }();
 

@@ -54,6 +54,10 @@ void UIManager::Reflect(FieldVisitor& v) {
 void UIManager::Start() {
   totalCoin = Settings::GetInt(kCoinKey, 0);
   SetCoin();
+  if (TextLabel* text = screenText.get()) text->text.reserve(kScreenTextRoom);
+  // The flash waits switched off until play: its effect gets its room now, not at the first flash.
+  if (GameObject* blink = _blinkObject.get())
+    for (ParticleSystem* ps : blink->GetComponentsInChildren<ParticleSystem>(true)) ps->Prewarm();
 }
 
 void UIManager::SetUI(UIState state, bool blink) { StartCoroutine(UIDelay(state, blink)); }

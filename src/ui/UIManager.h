@@ -60,6 +60,8 @@ class UIManager : public Component {
   void BumpCoin();
   // A diagnostic line on screen.
   void PrintScrren(const std::string& tx);
+  // Room for the longest line play prints (a hit's gain and range), kept by every later print.
+  static constexpr size_t kScreenTextRoom = 96;
  private:
   int blinkSerial_ = 0;
   float blinkAlpha_ = -1.0f;  // the flash image's authored alpha, read at the first flash

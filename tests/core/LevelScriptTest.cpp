@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "camera/CamFollow.h"
+#include "city/BuildingScript.h"
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
+#include "core/ObjectPooler.h"
 #include "core/TriggerLose.h"
 #include "destructibles/DestructableController.h"
 #include "destructibles/OptimizerScript.h"
 #include "finale/Robot.h"
 #include "platform/base/Log.h"
 #include "platform/data/SceneDataFixture.h"
+#include "platform/kinds/ParticleSystem.h"
 #include "platform/physics/BoxCollider.h"
 #include "player/GameControl.h"
 #include "player/PlayerMovement.h"
@@ -145,6 +148,43 @@ TEST_F(LevelScriptTest, LevelStartFindsThePlayerPlacesTheRobotAndFeedsTheBar) {
   }
   EXPECT_TRUE(progress->_calculateProgress);
   EXPECT_FLOAT_EQ(progress->totalDis, 80.0f);
+}
+
+// Play spawns pooled effects under the level's own objects, and a push sets the dust's burst from
+// the player's size: the level's start gives the room for all of it, so play allocates nothing.
+TEST_F(LevelScriptTest, LevelStartGivesRoomForTheEffectsPlaySpawns) {
+  AddManagers();
+  Write("templates/Puff.json", R"({"name": "Puff"})");
+  Write("templates/Down.json", R"({"name": "Down", "children": [{"name": "Holder", "children": [{"name": "Dust",
+      "components": [{"type": "ParticleSystem", "fields": {"loop": false, "duration": 1, "startLifetime": 1,
+      "emissionRate": 0, "bursts": [{"time": 0, "count": 2}]}}]}]}]})");
+  GameObject* poolerObject = Create("Pooler");
+  poolerObject->SetActive(false);
+  auto* pooler = poolerObject->AddComponent<ObjectPooler>();
+  pooler->Pools = {{ObjectType::ScaleUp, LoadTemplate("templates/Puff"), 3},
+                   {ObjectType::ScaleDown, LoadTemplate("templates/Puff"), 2},
+                   {ObjectType::WallJump, LoadTemplate("templates/Puff"), 2},
+                   {ObjectType::BuildingDown, LoadTemplate("templates/Down"), 2}};
+  poolerObject->SetActive(true);
+  MakeLevel();
+  player->maxGodSize = 30.0f;
+  GameObject* building = Create("Building", level->transform());
+  building->AddComponent<BuildingScript>();
+  Transform* body = Create("Body", building->transform())->transform();
+  Create("Floor", body);
+  LogCapture log;
+  Wake();
+  Tick();
+  EXPECT_FALSE(log.Contains("exception", LogLevel::Error)) << log.lines().front().text;
+  EXPECT_GE(player->transform()->children().capacity(), player->transform()->children().size() + 5);
+  EXPECT_GE(body->children().capacity(), 1u + 2u);
+  for (const Ref<GameObject>& copy : pooler->Copies(ObjectType::BuildingDown)) {
+    ParticleSystem* dust = BuildingScript::DustOf(*copy);
+    ASSERT_NE(dust, nullptr);
+    // The largest burst: trunc(30 x one burst) x 20 particles.
+    EXPECT_GE(dust->bufferCapacity(), 600u);
+  }
+  EXPECT_TRUE(pooler->Copies(ObjectType::Landing).empty());
 }
 
 TEST_F(LevelScriptTest, LevelWithoutPlayerFailsAtItsFirstStep) {

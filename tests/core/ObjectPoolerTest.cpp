@@ -108,6 +108,39 @@ TEST_F(ObjectPoolerTest, BadConfigurationsFailAsTheyShould) {
   EXPECT_THROW(pooler->SpawnFromPool(ObjectType::TopJump, {}, Quat::identity(), nullptr), std::out_of_range);
 }
 
+// A parent may come to hold every copy of the types spawned under it. Room for them given ahead
+// (or at the first spawn there) keeps the children's list where it is from then on; a copy spawned
+// where it already is takes no new place.
+TEST_F(ObjectPoolerTest, SpawnRoomKeepsTheChildrenListInPlace) {
+  ObjectPooler* pooler = MakePooler({{ObjectType::ScaleUp, Effect("Grow"), 3}, {ObjectType::ScaleDown, Effect("Shrink"), 2},
+                                     {ObjectType::Landing, Effect("Dust"), 3}});
+  Transform* holder = Create("Holder")->transform();
+  Create("Own", holder);
+  pooler->ReserveSpawnRoom(*holder, {ObjectType::ScaleUp, ObjectType::ScaleDown, ObjectType::FootPrint});
+  EXPECT_GE(holder->children().capacity(), 1u + 3u + 2u);
+  Transform* const* held = holder->children().data();
+  for (int i = 0; i < 3; ++i) pooler->SpawnFromPool(ObjectType::ScaleUp, {}, Quat::identity(), holder);
+  for (int i = 0; i < 2; ++i) pooler->SpawnFromPool(ObjectType::ScaleDown, {}, Quat::identity(), holder);
+  EXPECT_EQ(holder->childCount(), 6);
+  EXPECT_EQ(holder->children().data(), held);
+  // The pooler's own list full to the last place: spawns that leave a copy under it move nothing.
+  pooler->ResetObjects();
+  Transform* home = pooler->transform();
+  home->ReserveChildren(static_cast<size_t>(home->childCount()));
+  Transform* const* homeHeld = home->children().data();
+  ASSERT_EQ(home->children().capacity(), home->children().size());
+  for (int i = 0; i < 4; ++i) pooler->SpawnFromPool(ObjectType::Landing, {}, Quat::identity(), nullptr);
+  EXPECT_EQ(home->children().data(), homeHeld);
+  // A parent given no room gets it for the whole type at its first spawn.
+  Transform* other = Create("Other")->transform();
+  pooler->SpawnFromPool(ObjectType::Landing, {}, Quat::identity(), other);
+  Transform* const* otherHeld = other->children().data();
+  EXPECT_GE(other->children().capacity(), 3u);
+  for (int i = 0; i < 2; ++i) pooler->SpawnFromPool(ObjectType::Landing, {}, Quat::identity(), other);
+  EXPECT_EQ(other->childCount(), 3);
+  EXPECT_EQ(other->children().data(), otherHeld);
+}
+
 TEST_F(ObjectPoolerTest, ReplacingALevelTakesItsEffectsBackFirst) {
   ObjectPooler* pooler = MakePooler({{ObjectType::Landing, Effect("Dust"), 2}});
   Write("Resources/Levels/A.json", R"({"name": "A", "components": [{"type": "LevelScript"}], "children": [{"name": "Spot"}]})");

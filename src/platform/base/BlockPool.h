@@ -17,7 +17,7 @@ namespace cr {
 class BlockPool {
  public:
   // The largest size any pool can keep.
-  static constexpr std::size_t kLargestPooled = 4096;
+  static constexpr std::size_t kLargestPooled = 16384;
 
   struct Stats {
     long long fresh = 0;        // blocks that could not be reused: new small blocks and every large one

@@ -18,8 +18,8 @@ struct State {
   // Room for a hand's fingers and a busy frame's events: the first touch of play allocates nothing.
   State() {
     for (auto* v : {&queue, &later}) v->reserve(64);
-    marks.reserve(10);
-    active.reserve(10);
+    marks.reserve(Input::kFingerRoom);
+    active.reserve(Input::kFingerRoom);
   }
 };
 State& S() {

@@ -61,6 +61,8 @@ class Input {
   static void BeginFrame();
   // Active fingers, in the order they went down.
   static const std::vector<Finger>& fingers();
+  // The list's room, and the room a copy of it should keep: a hand's fingers.
+  static constexpr size_t kFingerRoom = 10;
   // Events still waiting for a later frame.
   static size_t queuedEvents();
   static void Reset();

@@ -96,10 +96,11 @@ int ParticleSystem::Reserve(int n) {
   return want - count_;
 }
 
-void ParticleSystem::Prewarm() {
+void ParticleSystem::Prewarm(int largestBurst) {
   const int cap = std::clamp(maxParticles, 0, kMaxParticlesLimit);
   double burst = 0;
   for (const ParticleBurst& b : bursts) burst += std::max(b.count, 0);
+  burst = std::max(burst, static_cast<double>(largestBurst));
   // Bursts of the cycles a particle outlives, and what the steady rate keeps alive.
   const double lifetime = std::max(startLifetime, 0.0f);
   const double cycles = loop && duration > 0.0f ? std::ceil(lifetime / duration) + 1.0 : 1.0;

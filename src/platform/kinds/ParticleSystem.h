@@ -67,8 +67,9 @@ class ParticleSystem : public Component {
   // Emits n particles now, playing or not (capped by the free room in the buffer).
   void Emit(int n);
   // Makes room now for the most particles one cycle keeps alive (a pooled effect, made at load, so
-  // that playing it later allocates nothing).
-  void Prewarm();
+  // that playing it later allocates nothing). `largestBurst` stands for the bursts when code sets a
+  // larger one before playing.
+  void Prewarm(int largestBurst = 0);
 
   // Emitting, or, after a cycle that ran out by itself, still showing particles.
   bool isPlaying() const { return playing_ || (finished_ && count_ > 0); }

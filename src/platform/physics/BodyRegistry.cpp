@@ -936,7 +936,7 @@ void BodyRegistry::ReservePlayRoom(int bodies) {
   const auto n = static_cast<size_t>(std::max(bodies, 0));
   // What one body entering Bullet with a box takes, and partner lists growing in a pile: fewer
   // objects reach each doubling (a bot's level 10 run, ~220 dynamic bodies at most, grew ~80
-  // lists past 16 entries).
+  // lists past 16 entries; a level 12 run with a grown player over a pile grew ~45 past 64).
   constexpr size_t kPartner = sizeof(btBroadphaseProxy*);
   const std::pair<size_t, size_t> needs[] = {
       {sizeof(ColliderState*), n},  // its solids list
@@ -950,7 +950,16 @@ void BodyRegistry::ReservePlayRoom(int bodies) {
       {4 * kReservedPartners * kPartner, n / 2},
       {8 * kReservedPartners * kPartner, n / 4},
       {16 * kReservedPartners * kPartner, n / 8},
-      {32 * kReservedPartners * kPartner, n / 32},
+      {32 * kReservedPartners * kPartner, n / 8},
+      // Bullet's island lists (the bodies and manifolds of the step's largest islands, five arrays)
+      // double in a busy step: a building's 144 pieces let go of at once are one island that takes
+      // them to 16 KB. 1 KB is also the stack each new proxy's pair search takes and gives back (a
+      // pile's level 12 run needed ~20 at once).
+      {1024, 24},
+      {2048, 8},
+      {4096, 8},
+      {8192, 4},
+      {16384, 4},
   };
   // Sizes sharing a 16-byte class add up.
   constexpr size_t kStep = 16, kClasses = BulletHeap::kMaxPooled / kStep + 1;

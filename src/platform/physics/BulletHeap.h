@@ -14,7 +14,7 @@ namespace cr::physics {
 class BulletHeap {
  public:
   // Blocks up to this size are kept for reuse.
-  static constexpr std::size_t kMaxPooled = 1024;
+  static constexpr std::size_t kMaxPooled = BlockPool::kLargestPooled;
 
   // The pool behind Bullet's allocator.
   static BlockPool& pool();

@@ -3,6 +3,7 @@
 // sits in its list instead of searching the list (switching one body off was linear in the world).
 // It also tells the pair filter when a query comes from a continuous-collision sweep, and looks
 // for kinematic bodies among the moving bodies only, not among every static and trigger.
+// Its dispatcher keeps room for its manifold list.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -28,6 +29,13 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
   void integrateTransforms(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
   void saveKinematicState(btScalar timeStep) override;
+};
+
+// Bullet's dispatcher with room in its list of manifolds, which otherwise doubles in a step.
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  void ReserveManifolds(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
 };
 
 }  // namespace cr::physics

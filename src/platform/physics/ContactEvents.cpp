@@ -19,6 +19,12 @@ ContactEvents::ContactEvents(PhysicsWorld::Impl& world) : w_(world) {
   events_.reserve(2048);
 }
 
+void ContactEvents::ReserveTriggerPairs(size_t pairs) {
+  for (auto* v : {&prevTriggers_, &curTriggers_, &scanTriggers_}) v->reserve(pairs);
+  byHigher_.reserve(pairs);
+  events_.reserve(pairs);
+}
+
 int ContactEvents::TouchingPairs() const {
   int n = static_cast<int>(prevTriggers_.size());
   const int manifolds = w_.dispatcher.getNumManifolds();

@@ -52,6 +52,9 @@ class ContactEvents {
   void Depart(ColliderState& c);
   // Touching pairs after the last step, triggers included.
   int TouchingPairs() const;
+  // Room for this many trigger pairs and their events at once (never shrinks): a grown player's
+  // trigger over a pile meets about one pair per object of the level.
+  void ReserveTriggerPairs(size_t pairs);
 
   int quietRemovals = 0;  // >0 while objects leave for good: nothing to remember then
 

@@ -17,6 +17,18 @@ PartnerList* PartnersOf(const btBroadphaseProxy* p) {
   return info ? &const_cast<ProxyInfo*>(info)->partners : nullptr;
 }
 
+// Bullet's pair hash (its own is private): the two ids packed, then mixed.
+unsigned PairHash(unsigned id0, unsigned id1) {
+  unsigned key = id0 | (id1 << 16);
+  key += ~(key << 15);
+  key ^= (key >> 10);
+  key += (key << 3);
+  key ^= (key >> 6);
+  key += ~(key << 11);
+  key ^= (key >> 16);
+  return key;
+}
+
 void Drop(PartnerList& list, const btBroadphaseProxy* p) {
   auto it = std::find(list.begin(), list.end(), p);
   if (it == list.end()) return;
@@ -25,6 +37,26 @@ void Drop(PartnerList& list, const btBroadphaseProxy* p) {
 }
 
 }  // namespace
+
+void PairCache::Reserve(int pairs) {
+  btBroadphasePairArray& list = getOverlappingPairArray();
+  int capacity = std::max(list.capacity(), 2);
+  while (capacity < pairs) capacity *= 2;
+  if (capacity == list.capacity()) return;
+  list.reserve(capacity);
+  // What Bullet does when the list grows by itself: a table as long as the list's capacity,
+  // the pairs chained in again under the hash masked by it.
+  m_hashTable.resize(capacity);
+  m_next.resize(capacity);
+  for (int i = 0; i < capacity; ++i) m_hashTable[i] = m_next[i] = BT_NULL_PAIR;
+  for (int i = 0; i < list.size(); ++i) {
+    const int hash = static_cast<int>(PairHash(static_cast<unsigned>(list[i].m_pProxy0->getUid()),
+                                               static_cast<unsigned>(list[i].m_pProxy1->getUid())) &
+                                      static_cast<unsigned>(capacity - 1));
+    m_next[i] = m_hashTable[hash];
+    m_hashTable[hash] = i;
+  }
+}
 
 btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
   const int before = getNumOverlappingPairs();

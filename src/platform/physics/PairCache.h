@@ -17,6 +17,9 @@ class PairCache final : public btHashedOverlappingPairCache {
   void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
   // Frees the contact work of every pair of the proxy, by its partners.
   void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  // Room for this many pairs (rounded up to a power of two, as the table's hash needs), given now
+  // instead of at each doubling in a step. The pairs keep their order; only the table is rebuilt.
+  void Reserve(int pairs);
 };
 
 }  // namespace cr::physics

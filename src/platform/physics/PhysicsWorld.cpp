@@ -99,6 +99,8 @@ PhysicsWorld::Impl::Impl(const Project& p)
   Transform::onWatchedChange = &OnTransformChanged;
   GameObject::onLayerChanged = &OnLayerChanged;
   nodeStack.reserve(256);
+  // The manifold list holds at most what the manifold pool serves.
+  dispatcher.ReserveManifolds(kManifoldPool);
   // Bullet grows its ray stack on first use; grow it now, not in a query.
   for (int i = 0; i < broadphase.m_rayTestStacks.size(); ++i) broadphase.m_rayTestStacks[i].reserve(512);
   // And the stack of its tree-against-tree walks (a moved proxy's new pairs), deep in a busy city.
@@ -130,6 +132,10 @@ void PhysicsWorld::Impl::Step(float dt) {
     world.getSimulationIslandManager()->getUnionFind().allocate(islandRoom);
     registry.ReservePlayRoom(kPlayBodies);
     world.ReserveObjects(objects + kPlayBodies, world.getNonStaticRigidBodies().size() + kPlayBodies);
+    // Pairs: a busy level peaks near one and a half per object (a grown player over a pile), its
+    // trigger pairs near one per object.
+    pairs.Reserve(2 * (objects + kPlayBodies));
+    contacts.ReserveTriggerPairs(static_cast<size_t>(objects + kPlayBodies));
   }
   sync.BeforeStep();
   contacts.BeginStep();

@@ -34,7 +34,7 @@ struct PhysicsWorld::Impl {
   const Project& project;
   physics::PairFilter filter;  // before the world: the broadphase calls it
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
+  physics::Dispatcher dispatcher;
   physics::PairCache pairs;  // before the broadphase, which uses it
   btDbvtBroadphase broadphase{&pairs};
   physics::PreparedSolver solver;

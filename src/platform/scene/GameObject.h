@@ -2,6 +2,7 @@
 // A scene object: name, tag, layer, activation, one Transform and its components in order.
 // Objects are made and destroyed only through the Scene.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,12 +62,11 @@ class GameObject final : public Object {
     if constexpr (std::is_final_v<T>) {
       return &c->type() == &TypeOf<T>() ? static_cast<T*>(c) : nullptr;
     } else {
-      std::vector<int8_t>& known = KnownIsA<T>();
+      std::array<int8_t, kKnownTypes>& known = KnownIsA<T>();
       const uint32_t id = c->type().id;
       if (id < known.size() && known[id] != 0) return known[id] > 0 ? static_cast<T*>(c) : nullptr;
       T* t = dynamic_cast<T*>(c);
-      if (id >= known.size()) known.resize(id + 1, 0);
-      known[id] = t ? 1 : -1;
+      if (id < known.size()) known[id] = t ? 1 : -1;
       return t;
     }
   }
@@ -142,11 +142,13 @@ class GameObject final : public Object {
       return std::make_unique<T>();
     }
   }
-  // Per T, by component type id: 1 is a T, -1 is not, 0 not asked yet.
+  // Per T, by component type id: 1 is a T, -1 is not, 0 not asked yet. Static storage, not a
+  // vector made on first use: the first lookup of a T may come in play (a manager found lazily)
+  // and must allocate nothing. Types past the table are answered by the cast every time.
+  static constexpr size_t kKnownTypes = 512;
   template <class T>
-  // Sized for every registered type up front: a lookup first made in play allocates nothing.
-  static std::vector<int8_t>& KnownIsA() {
-    static std::vector<int8_t> known(256, 0);
+  static std::array<int8_t, kKnownTypes>& KnownIsA() {
+    static constinit std::array<int8_t, kKnownTypes> known{};
     return known;
   }
   void RefreshActive(bool parentActive);

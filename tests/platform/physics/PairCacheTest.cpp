@@ -18,8 +18,21 @@ struct PairCase {
   Removal removal;
 };
 
-class PairCacheTest : public PhysicsFixture, public ::testing::WithParamInterface<PairCase> {
+class PairsFixture : public PhysicsFixture {
  protected:
+  // A heap of crates resting on one another and on the ground: many pairs per object.
+  std::vector<Ref<GameObject>> Heap(int crates) {
+    Ground();
+    std::vector<Ref<GameObject>> out;
+    for (int i = 0; i < crates; ++i) {
+      GameObject* crate = Box("Crate", {static_cast<float>(i % 4) * 1.05f, 0.6f + 1.05f * static_cast<float>(i / 12),
+                                        static_cast<float>((i / 4) % 3) * 1.05f}, {1, 1, 1});
+      Body(crate);
+      out.emplace_back(crate);
+    }
+    return out;
+  }
+
   // Every pair names two objects in the world, and each object lists exactly the others it pairs with.
   void ExpectPairsTrue() {
     PhysicsWorld::Impl& w = world().impl();
@@ -42,6 +55,8 @@ class PairCacheTest : public PhysicsFixture, public ::testing::WithParamInterfac
     }
   }
 };
+
+class PairCacheTest : public PairsFixture, public ::testing::WithParamInterface<PairCase> {};
 
 TEST_P(PairCacheTest, PairsFollowObjectsThatLeave) {
   const PairCase& k = GetParam();
@@ -92,6 +107,39 @@ TEST_P(PairCacheTest, PairsFollowObjectsThatLeave) {
   Step();
   ExpectPairsTrue();
   EXPECT_EQ(world().impl().broadphase.getOverlappingPairCache()->getNumOverlappingPairs(), 0);
+}
+
+// Room given ahead rebuilds Bullet's hash table: every pair must still be found under its two
+// proxies (a wrong hash would let the next step add each pair again), and play must then add
+// and remove pairs without the table growing.
+TEST_F(PairsFixture, ReservedRoomKeepsEveryPairFound) {
+  std::vector<Ref<GameObject>> crates = Heap(24);
+  Steps(30);
+  physics::PairCache& cache = world().impl().pairs;
+  const int pairs = cache.getNumOverlappingPairs();
+  ASSERT_GT(pairs, 30);
+  const int before = cache.getOverlappingPairArray().capacity();
+  cache.Reserve(before * 4 + 1);
+  const int capacity = cache.getOverlappingPairArray().capacity();
+  EXPECT_EQ(capacity, before * 8) << "rounded up to a power of two";
+  EXPECT_EQ(cache.getNumOverlappingPairs(), pairs);
+  for (int i = 0; i < pairs; ++i) {
+    btBroadphasePair& p = cache.getOverlappingPairArray()[i];
+    EXPECT_EQ(cache.findPair(p.m_pProxy0, p.m_pProxy1), &p) << "pair " << i;
+    EXPECT_EQ(cache.addOverlappingPair(p.m_pProxy1, p.m_pProxy0), &p) << "pair " << i << " added twice";
+  }
+  EXPECT_EQ(cache.getNumOverlappingPairs(), pairs);
+  ExpectPairsTrue();
+  cache.Reserve(capacity / 2);
+  EXPECT_EQ(cache.getOverlappingPairArray().capacity(), capacity) << "room never shrinks";
+  // Play on: crates knocked about and taken away.
+  for (size_t i = 0; i < crates.size(); i += 3) crates[i]->GetComponent<Rigidbody>()->AddForce({0, 400, 0}, ForceMode::Impulse);
+  Steps(40);
+  ExpectPairsTrue();
+  for (size_t i = 1; i < crates.size(); i += 2) scene().DestroyImmediate(crates[i].get());
+  Step();
+  ExpectPairsTrue();
+  EXPECT_EQ(cache.getOverlappingPairArray().capacity(), capacity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PairCacheTest,
