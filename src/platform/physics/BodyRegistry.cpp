@@ -298,6 +298,8 @@ void BodyRegistry::MakeDormant(BodyState& b) {
   b.dormant = true;
   b.listIndex = static_cast<int>(dormant.size());
   dormant.push_back(&b);
+  // Kinematic, as it would be in the lists: no speed kept from a time it moved on its own.
+  b.rb->velocity_ = b.rb->angularVelocity_ = Vec3::zero();
   b.transform()->hasChanged = false;  // nothing of it to sync
 }
 
