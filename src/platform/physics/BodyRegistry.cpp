@@ -298,6 +298,8 @@ void BodyRegistry::MakeDormant(BodyState& b) {
   b.dormant = true;
   b.listIndex = static_cast<int>(dormant.size());
   dormant.push_back(&b);
+  // Kinematic, as it would be in the lists: no speed kept from a time it moved on its own.
+  b.rb->velocity_ = b.rb->angularVelocity_ = Vec3::zero();
   b.transform()->hasChanged = false;  // nothing of it to sync
 }
 
@@ -550,6 +552,9 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   // A kinematic body with no solid collider has nothing to do in Bullet: its triggers follow its
   // transform on their own.
   if (!b.solids.empty() || b.motion == Motion::Dynamic) AddCoreToBullet(b);
+  // A sleeping kinematic body is met by nothing that sleeps (a static trigger): its new shape must
+  // be looked at once, as a move would be.
+  if (b.inBullet && b.motion == Motion::Kinematic) b.body->activate(true);
   if (b.heldVelocity) {
     b.heldVelocity = false;
     btVector3 v = b.motion == Motion::Dynamic ? ToBt(b.rb->velocity_) : btVector3(0, 0, 0);

@@ -83,6 +83,38 @@ TEST_F(ColliderlessBodyTest, AWaitingPieceActsOnceItIsNeeded) {
   }
 }
 
+// A body that fell, was switched off, and came back kinematic keeps no speed of its fall, whether
+// it waits (no collider) or is in the world (a collider on): it reads at rest, and made dynamic
+// again later it starts from rest.
+TEST_F(ColliderlessBodyTest, AKinematicBodyBroughtBackKeepsNoSpeedOfItsOwn) {
+  const struct {
+    const char* name;
+    bool collider;
+  } cases[] = {{"waiting", false}, {"in the world", true}};
+  float x = 0.0f;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    GameObject* go = Box("Falling", {x, 50, 0});
+    x += 10.0f;
+    go->GetComponent<BoxCollider>()->SetEnabled(k.collider);
+    Rigidbody* rb = Body(go, 1, false);
+    Steps(10);
+    ASSERT_LT(rb->velocity().y, -1.0f);
+    go->SetActive(false);
+    rb->SetIsKinematic(true);
+    go->SetActive(true);
+    Step();
+    EXPECT_EQ(rb->velocity(), Vec3::zero());
+    go->SetActive(false);
+    rb->SetIsKinematic(false);
+    go->SetActive(true);
+    const float y = go->transform()->position().y;
+    Step();
+    EXPECT_NEAR(rb->velocity().y, -9.81f * Time::fixedDeltaTime, 1e-3f);
+    EXPECT_NEAR(go->transform()->position().y, y - 9.81f * Time::fixedDeltaTime * Time::fixedDeltaTime, 1e-4f);
+  }
+}
+
 TEST_F(ColliderlessBodyTest, AWaitingPieceGoesWithItsObjectOrItsWorld) {
   Ground();
   GameObject* kept = Piece({0, 2, 0});

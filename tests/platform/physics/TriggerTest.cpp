@@ -269,6 +269,43 @@ TEST_F(TriggerTest, TurningSolidInsideEndsTheTriggerContact) {
   EXPECT_EQ(playerLog->events, (Events{"Enter:Zone", "Exit:Zone", "Hit:Zone"}));
 }
 
+// A kinematic body asleep beside the zone, given a new solid part inside it without moving: the
+// zone hears it enter, as it would a move.
+TEST_F(TriggerTest, ASleepingKinematicBodyGivenAPartInsideEnters) {
+  const struct {
+    const char* name;
+    bool moverIsTrigger;  // only its trigger in the world while asleep
+    bool byCentre;        // its own box's centre moved into the zone, not a child added
+  } cases[] = {{"a solid child", false, false},
+               {"a solid child on a body with only a trigger", true, false},
+               {"its own box moved over by its centre", false, true}};
+  float z = 0.0f;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    zone->transform()->SetPosition({0, 0, z});
+    mover->transform()->SetPosition({-5, 0, z});
+    z += 10.0f;
+    mover->GetComponent<BoxCollider>()->SetIsTrigger(k.moverIsTrigger);
+    zoneLog->events.clear();
+    RunSeconds(3.0f);
+    ASSERT_TRUE(moverBody->IsSleeping() || k.moverIsTrigger);
+    ASSERT_EQ(zoneLog->events, Events{});
+    if (k.byCentre) {
+      mover->GetComponent<BoxCollider>()->SetCenter({5, 0, 0});
+    } else {
+      GameObject* part = Box("Part", {0, 0, 0}, {1, 1, 1}, mover->transform());
+      part->transform()->SetLocalPosition({5, 0, 0});
+    }
+    TickStep();
+    TickStep();
+    EXPECT_EQ(zoneLog->events, (Events{k.byCentre ? "Enter:Mover" : "Enter:Part"}));
+    Scene& s = scene();
+    for (Transform* c : std::vector<Transform*>(mover->transform()->children())) s.DestroyImmediate(c->gameObject());
+    mover->GetComponent<BoxCollider>()->SetCenter({0, 0, 0});
+    TickStep();
+  }
+}
+
 // A trigger zone without a body sweeps over a kinematic mover that has fallen asleep: a solid one
 // and one that is a trigger itself (body triggers sleep with their body).
 class MovingZoneTest : public TriggerTest, public ::testing::WithParamInterface<bool> {};
