@@ -76,11 +76,10 @@ TEST_F(BadInputTest, EveryShippedFileCutShortIsRefusedNamingTheFile) {
     ++files;
     size_t objects = scene().objectCount();
     for (size_t cut = 0; cut < whole.size(); ++cut) {
-      // Every cut near the ends, and about 64 spread over the rest of the file (every 7th byte
-      // in a small one): each loader meets every kind of cut without the levels taking minutes
-      // under the sanitizers (a cut near the end parses the whole file).
-      const size_t stride = std::max<size_t>(7, whole.size() / 64);
-      if (cut > 40 && cut + 16 < whole.size() && cut % stride != 0) continue;
+      // Every cut near the ends, and about 200 spread over the rest of the file (every 7th byte
+      // in a small one): each loader meets every kind of cut without a big level taking minutes.
+      const size_t stride = std::max<size_t>(7, whole.size() / 200);
+      if (cut > 40 && cut + 40 < whole.size() && cut % stride != 0) continue;
       if (whole.find_first_not_of(" \t\r\n", cut) == std::string::npos) break;  // only the final newline cut
       Write(relative, whole.substr(0, cut));
       std::string error = Load(relative);
