@@ -26,6 +26,9 @@ struct JointState;
 struct BodyState {
   explicit BodyState(Rigidbody& rb);
   ~BodyState();
+  // From a pool of their own: a level makes thousands (one per floor piece) and frees them together.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
 
   Rigidbody* rb;
   Transform* tr = nullptr;  // the body's transform, set when it joins a world

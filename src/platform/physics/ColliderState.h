@@ -31,6 +31,9 @@ struct ShapeDims {
 struct ColliderState {
   explicit ColliderState(Collider& c);
   ~ColliderState();
+  // From a pool of their own, as a body's state is.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
 
   Collider* col;
   Transform* tr = nullptr;  // the collider's own transform, set when it registers
