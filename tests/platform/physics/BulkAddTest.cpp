@@ -106,6 +106,44 @@ TEST_F(BulkAddTest, AMovingTriggerMeetsStaticsThatCameInWithALevel) {
   EXPECT_EQ(log->events, (std::vector<std::string>{"Enter:Prop0", "Enter:Prop50", "Enter:Prop100", "Enter:Prop150"}));
 }
 
+// Statics that came in with a level rest in the broadphase from the start, however much they
+// overlap each other; one moved by code later must still meet what it reaches, both ways of being
+// met: a trigger it slides into, and a body falling onto it.
+TEST_F(BulkAddTest, StaticsOfALevelMovedLaterMeetWhatTheyReach) {
+  GameObject* zone = Box("Zone", {30, 0, 0}, {2, 2, 2});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  Body(zone, 1, true);
+  ContactLog* zoneLog = Log(zone);
+  // The zone creeps, as the player's pull zone does, so that it stays awake and keeps looking.
+  float y = 0.0f;
+  auto creep = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      y += 0.0005f;
+      zone->transform()->SetPosition({30, y, 0});
+      Step();
+    }
+  };
+  creep(3);
+  std::vector<GameObject*> walls;
+  for (int i = 0; i < 200; ++i) {
+    const float x = static_cast<float>(i % 20) * 0.5f, z = static_cast<float>(i / 20) * 3.0f;
+    walls.push_back(Box(("Wall" + std::to_string(i)).c_str(), {x, 0, z}));
+  }
+  creep(1);
+  // Neighbouring walls overlap, and still no two of them pair.
+  EXPECT_TRUE(PairsOf("Wall").empty());
+  walls[7]->transform()->SetPosition({30, 0.5f, 0});
+  creep(1);
+  EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"Enter:Wall7"}));
+  GameObject* ball = Ball("Ball", {6.5f, 3, 0}, 0.4f);
+  Body(ball);
+  ContactLog* ballLog = Log(ball);
+  Steps(60);
+  EXPECT_NEAR(ball->transform()->position().y, 0.9f, 0.05f);
+  ASSERT_FALSE(ballLog->events.empty());
+  EXPECT_EQ(ballLog->events.front().rfind("Hit:Wall", 0), 0u) << ballLog->events.front();
+}
+
 // A trigger overlapping statics made before it (its pairs as the higher serial) and after it (as
 // the lower), next to a second trigger on the same statics that stays.
 TEST_F(BulkAddTest, ATriggerThatLeavesEndsEachOfItsPairsOnce) {
