@@ -154,19 +154,20 @@ bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const Collide
   // on a balcony, a box on a wall, inside the building's body).
   if (CentreInBoxCore(a, poseA, poseB.getOrigin()) || CentreInBoxCore(b, poseB, poseA.getOrigin())) return true;
   if (a.dims.kind == Collider::Shape::Box && b.dims.kind == Collider::Shape::Box) {
-    // The distance query sees each box with its corners rounded by its margin: it lies between the
-    // box and its core (the box less the margin). Boxes clearly apart, or cores clearly overlapping,
-    // need no query; a level's first step tests thousands of such pairs.
-    if (BoxGap(a.dims.half, poseA, b.dims.half, poseB) >= kTouchDistance + kGapSlack) return false;
     const auto& boxA = static_cast<const btBoxShape&>(*a.shape);
     const auto& boxB = static_cast<const btBoxShape&>(*b.shape);
-    if (BoxGap(boxA.getHalfExtentsWithoutMargin(), poseA, boxB.getHalfExtentsWithoutMargin(), poseB) < -kGapSlack)
-      return true;
-    // Near calls between square boxes (a level's first step meets thousands: people on floors,
-    // boxes against walls) are measured directly.
+    // Square boxes (a level's first step meets thousands: people on floors, boxes against walls)
+    // are measured directly; only a call too near the touching distance goes to the query.
     if (btScalar d; SquareDistance(boxA, poseA, boxB, poseB, d)) {
       if (d < kTouchDistance - kSquareSlack) return true;
       if (d > kTouchDistance + kSquareSlack) return false;
+    } else {
+      // The distance query sees each box with its corners rounded by its margin: it lies between
+      // the box and its core (the box less the margin). Boxes clearly apart, or cores clearly
+      // overlapping, need no query.
+      if (BoxGap(a.dims.half, poseA, b.dims.half, poseB) >= kTouchDistance + kGapSlack) return false;
+      if (BoxGap(boxA.getHalfExtentsWithoutMargin(), poseA, boxB.getHalfExtentsWithoutMargin(), poseB) < -kGapSlack)
+        return true;
     }
   }
   // Boxes and capsules: one distance query, no contact points kept. Once it finds the shapes
