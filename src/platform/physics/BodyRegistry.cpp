@@ -33,7 +33,8 @@ constexpr float kSweptSphereShare = 0.9f;
 constexpr size_t kPairBatch = 128;
 
 // A proxy moved to the broadphase's resting set, where Bullet's own staging would put it after a
-// few steps unmoved. Its pairs are then found only against the moving set: two statics never pair.
+// few steps unmoved (and from which it takes it out again once it moves). Its pairs are then found
+// only against the moving set.
 void Rest(btDbvtBroadphase& bp, btDbvtProxy* p) {
   if (p->stage == btDbvtBroadphase::STAGECOUNT) return;
   btDbvtProxy*& from = bp.m_stageRoots[p->stage];
@@ -1007,7 +1008,8 @@ void BodyRegistry::EndPairBatch() {
     if (!h) continue;
     if (o->isActive()) w_.world.updateSingleAabb(o);
     // Statics of a new level (a street's walls, pavements, boxes on walls) rest from the start:
-    // the walk below then never meets their thousands of pairs with each other.
+    // the walk below then never meets their thousands of pairs with each other. Kinematic bodies
+    // stay: an awake one's first step would take it out again at once.
     if (o->isStaticObject() && !o->isKinematicObject()) Rest(bp, static_cast<btDbvtProxy*>(h));
   }
   batchAdded_.clear();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -106,10 +107,10 @@ TEST_F(BulkAddTest, AMovingTriggerMeetsStaticsThatCameInWithALevel) {
   EXPECT_EQ(log->events, (std::vector<std::string>{"Enter:Prop0", "Enter:Prop50", "Enter:Prop100", "Enter:Prop150"}));
 }
 
-// Statics that came in with a level rest in the broadphase from the start, however much they
-// overlap each other; one moved by code later must still meet what it reaches, both ways of being
-// met: a trigger it slides into, and a body falling onto it.
-TEST_F(BulkAddTest, StaticsOfALevelMovedLaterMeetWhatTheyReach) {
+// Solids that came in with a level (static walls, kinematic floors) rest in the broadphase from
+// the start, however much they overlap each other; one moved by code later must still meet what
+// it reaches, both ways of being met: a trigger it slides into, and a body falling onto it.
+TEST_F(BulkAddTest, SolidsOfALevelMovedLaterMeetWhatTheyReach) {
   GameObject* zone = Box("Zone", {30, 0, 0}, {2, 2, 2});
   zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
   Body(zone, 1, true);
@@ -124,24 +125,33 @@ TEST_F(BulkAddTest, StaticsOfALevelMovedLaterMeetWhatTheyReach) {
     }
   };
   creep(3);
+  // Rows of walls, every other one a kinematic body as an intact floor is.
   std::vector<GameObject*> walls;
   for (int i = 0; i < 200; ++i) {
     const float x = static_cast<float>(i % 20) * 0.5f, z = static_cast<float>(i / 20) * 3.0f;
     walls.push_back(Box(("Wall" + std::to_string(i)).c_str(), {x, 0, z}));
+    if (i % 2 == 1) Body(walls.back(), 1, true);
   }
   creep(1);
   // Neighbouring walls overlap, and still no two of them pair.
   EXPECT_TRUE(PairsOf("Wall").empty());
-  walls[7]->transform()->SetPosition({30, 0.5f, 0});
+  walls[7]->transform()->SetPosition({30, 0.5f, 0.5f});
+  walls[8]->transform()->SetPosition({30, 0.5f, -0.5f});
   creep(1);
-  EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"Enter:Wall7"}));
-  GameObject* ball = Ball("Ball", {6.5f, 3, 0}, 0.4f);
-  Body(ball);
-  ContactLog* ballLog = Log(ball);
-  Steps(60);
-  EXPECT_NEAR(ball->transform()->position().y, 0.9f, 0.05f);
-  ASSERT_FALSE(ballLog->events.empty());
-  EXPECT_EQ(ballLog->events.front().rfind("Hit:Wall", 0), 0u) << ballLog->events.front();
+  std::vector<std::string> entered = zoneLog->events;
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Wall7", "Enter:Wall8"}));
+  // A ball on a kinematic wall (13) and one on a static wall (32).
+  for (const auto& [name, x, z] : {std::tuple{"BallOnBody", 6.5f, 0.0f}, std::tuple{"BallOnStatic", 6.0f, 3.0f}}) {
+    SCOPED_TRACE(name);
+    GameObject* ball = Ball(name, {x, 3, z}, 0.4f);
+    Body(ball);
+    ContactLog* ballLog = Log(ball);
+    Steps(60);
+    EXPECT_NEAR(ball->transform()->position().y, 0.9f, 0.05f);
+    ASSERT_FALSE(ballLog->events.empty());
+    EXPECT_EQ(ballLog->events.front().rfind("Hit:Wall", 0), 0u) << ballLog->events.front();
+  }
 }
 
 // A trigger overlapping statics made before it (its pairs as the higher serial) and after it (as
