@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Math.h"
+#include "platform/base/SlabPool.h"
 #include "platform/physics/ColliderState.h"
 #include "platform/physics/PhysicsCommon.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -23,12 +24,10 @@ namespace physics {
 
 struct JointState;
 
-struct BodyState {
+// From a pool of its own: a level makes one for every floor piece and frees them together.
+struct BodyState : PoolAllocated<BodyState> {
   explicit BodyState(Rigidbody& rb);
   ~BodyState();
-  // From a pool of their own: a level makes thousands (one per floor piece) and frees them together.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size);
 
   Rigidbody* rb;
   Transform* tr = nullptr;  // the body's transform, set when it joins a world

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/base/SlabPool.h"
 #include "platform/physics/PairRecord.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
@@ -23,21 +22,6 @@ ColliderState::ColliderState(Collider& c) : col(&c) {
 
 ColliderState::~ColliderState() {
   if (world) world->registry.UnregisterCollider(*this);
-}
-
-namespace {
-static_assert(alignof(ColliderState) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
-              SlabPool::Fits(sizeof(ColliderState), alignof(ColliderState)));
-constinit SlabPool g_colliderStates(sizeof(ColliderState), alignof(ColliderState));
-}  // namespace
-
-void* ColliderState::operator new(std::size_t size) {
-  return size == sizeof(ColliderState) ? g_colliderStates.Allocate() : ::operator new(size);
-}
-
-void ColliderState::operator delete(void* block, std::size_t size) {
-  if (size == sizeof(ColliderState)) SlabPool::Free(block);
-  else ::operator delete(block);
 }
 
 bool SphereTouches(const ShapeDims& d, const btTransform& pose, const btVector3& centre, float radius) {

@@ -31,7 +31,12 @@ bool DistanceSaysTouching(const physics::ColliderState& a, const btTransform& pa
   return out.m_hasResult && out.m_distance < physics::kTouchDistance;
 }
 
-class BoxOverlapTest : public PhysicsFixture {};
+class BoxOverlapTest : public PhysicsFixture {
+ protected:
+  // The two boxes each test sizes and places again and again.
+  GameObject* a_ = Box("A", {0, 0, 0});
+  GameObject* b_ = Box("B", {0, 0, 0});
+};
 
 TEST_F(BoxOverlapTest, TheBoxTestAgreesWithTheDistanceQuery) {
   struct Sizes {
@@ -52,8 +57,7 @@ TEST_F(BoxOverlapTest, TheBoxTestAgreesWithTheDistanceQuery) {
   };
   for (const Sizes& k : cases) {
     SCOPED_TRACE(k.name);
-    GameObject* a = Box("A", {0, 0, 0});
-    GameObject* b = Box("B", {0, 0, 0});
+    GameObject *a = a_, *b = b_;
     int touching = 0, apart = 0;
     for (int i = 0; i < 400; ++i) {
       a->GetComponent<BoxCollider>()->SetSize({draw(k.lo, k.hi), draw(k.lo, k.hi), draw(k.lo, k.hi)});
@@ -71,8 +75,6 @@ TEST_F(BoxOverlapTest, TheBoxTestAgreesWithTheDistanceQuery) {
     }
     EXPECT_GT(touching, 40);
     EXPECT_GT(apart, 40);
-    scene().DestroyImmediate(a);
-    scene().DestroyImmediate(b);
   }
 }
 
@@ -100,8 +102,7 @@ TEST_F(BoxOverlapTest, SquarePairsAgreeWithTheDistanceQuery) {
   const btVector3 axes[3] = {btVector3(1, 0, 0), btVector3(0, 1, 0), btVector3(0, 0, 1)};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    GameObject* a = Box("A", {0, 0, 0});
-    GameObject* b = Box("B", {0, 0, 0});
+    GameObject *a = a_, *b = b_;
     int touching = 0, apart = 0;
     for (int i = 0; i < 300; ++i) {
       const btVector3 ha(draw(0.2f, 6), draw(0.2f, 6), draw(0.2f, 6)), hb(draw(0.2f, 6), draw(0.2f, 6), draw(0.2f, 6));
@@ -136,8 +137,6 @@ TEST_F(BoxOverlapTest, SquarePairsAgreeWithTheDistanceQuery) {
     }
     EXPECT_EQ(touching > 20, k.touches) << touching << " of the pairs touch";
     EXPECT_EQ(apart > 20, k.parts) << apart << " of the pairs do not touch";
-    scene().DestroyImmediate(a);
-    scene().DestroyImmediate(b);
   }
 }
 

@@ -55,6 +55,13 @@ class BulkAddTest : public PhysicsFixture {
     }
     return out;
   }
+  // A kinematic trigger box, as the player's zones are, with a log of what it meets.
+  ContactLog* Zone(const char* name, Vec3 pos, Vec3 size) {
+    GameObject* zone = Box(name, pos, size);
+    zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    Body(zone, 1, true);
+    return Log(zone);
+  }
   static std::vector<std::string> Stripped(const ContactLog* log, const std::string& prefix) {
     std::vector<std::string> out;
     for (std::string e : log->events) {
@@ -88,10 +95,8 @@ TEST_F(BulkAddTest, AStreetMadeInOneGoPairsAsOneMadePieceByPiece) {
 // A trigger creeping along (as the player's pull zone does) keeps the loose bounds it has, so its
 // own moves find no new pairs; a level's worth of statics arriving at once must still pair with it.
 TEST_F(BulkAddTest, AMovingTriggerMeetsStaticsThatCameInWithALevel) {
-  GameObject* zone = Box("Zone", {0, 0, 0}, {6, 2, 6});
-  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
-  Body(zone, 1, true);
-  ContactLog* log = Log(zone);
+  ContactLog* log = Zone("Zone", {0, 0, 0}, {6, 2, 6});
+  GameObject* zone = log->gameObject();
   int steps = 0;
   auto creep = [&] {
     zone->transform()->SetPosition({0.001f * static_cast<float>(++steps), 0, 0});
@@ -111,10 +116,8 @@ TEST_F(BulkAddTest, AMovingTriggerMeetsStaticsThatCameInWithALevel) {
 // the start, however much they overlap each other; one moved by code later must still meet what
 // it reaches, both ways of being met: a trigger it slides into, and a body falling onto it.
 TEST_F(BulkAddTest, SolidsOfALevelMovedLaterMeetWhatTheyReach) {
-  GameObject* zone = Box("Zone", {30, 0, 0}, {2, 2, 2});
-  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
-  Body(zone, 1, true);
-  ContactLog* zoneLog = Log(zone);
+  ContactLog* zoneLog = Zone("Zone", {30, 0, 0}, {2, 2, 2});
+  GameObject* zone = zoneLog->gameObject();
   // The zone creeps, as the player's pull zone does, so that it stays awake and keeps looking.
   float y = 0.0f;
   auto creep = [&](int steps) {
