@@ -20,7 +20,7 @@ class MeshRenderer;
 class ParticleSystem;
 class Rigidbody;
 
-class Destruction : public Component {
+class Destruction final : public Component {
  public:
   bool together = true;
   bool startBroken = false;

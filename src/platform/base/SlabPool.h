@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <new>
 
 namespace cr {
 
@@ -61,6 +62,25 @@ class SlabPool {
   Slab* last_ = nullptr;
   Slab* firstFree_ = nullptr;  // every slab before it is full
   std::size_t slabs_ = 0;
+};
+
+// A base that gives T blocks of a pool of its own (`struct Node : PoolAllocated<Node>`); a
+// class derived from T, of another size, goes to the heap.
+template <class T>
+class PoolAllocated {
+ public:
+  static void* operator new(std::size_t size) { return size == sizeof(T) ? Pool().Allocate() : ::operator new(size); }
+  static void operator delete(void* block, std::size_t size) {
+    if (size == sizeof(T)) SlabPool::Free(block);
+    else ::operator delete(block);
+  }
+
+ private:
+  static SlabPool& Pool() {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && SlabPool::Fits(sizeof(T), alignof(T)));
+    static constinit SlabPool pool(sizeof(T), alignof(T));
+    return pool;
+  }
 };
 
 }  // namespace cr

@@ -9,6 +9,28 @@
 
 namespace cr::scenedata {
 
+namespace {
+// Object lists of finished builds, kept with their room: a level makes tens of thousands of
+// instances, and a build inside another's wake takes a list of its own.
+std::vector<std::vector<GameObject*>>& SpareLists() {
+  static std::vector<std::vector<GameObject*>> spare;
+  return spare;
+}
+}  // namespace
+
+Builder::Builder(Scene& scene, const Template& t) : scene_(scene), t_(t) {
+  auto& spare = SpareLists();
+  if (!spare.empty()) {
+    objects_ = std::move(spare.back());
+    spare.pop_back();
+  }
+}
+
+Builder::~Builder() {
+  objects_.clear();
+  if (objects_.capacity() > 0) SpareLists().push_back(std::move(objects_));
+}
+
 void Builder::Fail(size_t node, const std::string& what) const {
   throw SceneDataError(t_.file() + ": " + t_.nodes()[node].path + ": " + what);
 }
@@ -24,8 +46,8 @@ void Builder::CreateObjects(Transform* rootParent) {
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Template::Node& n = nodes[i];
     Transform* parent = n.parent >= 0 ? objects_[static_cast<size_t>(n.parent)]->transform() : rootParent;
-    GameObject* go = scene_.CreateObject(n.name, parent);
-    go->ReserveComponents(1 + n.components.size());
+    GameObject* go = scene_.CreateObject(n.name, parent, 1 + n.components.size());
+    if (n.childCount > 0) go->transform()->ReserveChildren(n.childCount);
     objects_[i] = go;
     Transform* tr = go->transform();
     tr->SetLocalPosition(n.position);

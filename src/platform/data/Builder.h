@@ -15,7 +15,10 @@ namespace cr::scenedata {
 
 class Builder {
  public:
-  Builder(Scene& scene, const Template& t) : scene_(scene), t_(t) {}
+  Builder(Scene& scene, const Template& t);
+  ~Builder();
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
 
   // Every node as an object at its local placement; roots go under rootParent.
   void CreateObjects(Transform* rootParent);

@@ -19,7 +19,10 @@ const T* FieldApplier::Next(const char* name) {
     int index = index_++;
     if (cursor_ >= record_->ops.size() || record_->ops[cursor_].index != index) return nullptr;
     const FieldOp& op = record_->ops[cursor_++];
-    if (op.name != name) Mismatch(name);
+    if (op.checked != name) {
+      if (op.name != name) Mismatch(name);
+      op.checked = name;
+    }
     value = &op.value;
   }
   const T* p = std::get_if<T>(&value->data);

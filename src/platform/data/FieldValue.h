@@ -61,6 +61,8 @@ struct FieldOp {
   int index = 0;     // position among the fields the Reflect visits
   std::string name;  // checked when applied
   FieldValue value;
+  // The name as the Reflect last passed it, once checked: the same literal needs no second look.
+  mutable const char* checked = nullptr;
 };
 
 // Moves every node index in `record` by `offset` (a template inlined into another).

@@ -39,6 +39,7 @@ class Template {
     int layer = 0;
     bool active = true;
     int parent = -1;  // index into nodes(); parents come before their children
+    size_t childCount = 0;  // nodes whose parent this is
     Vec3 position;
     Quat rotation;
     Vec3 scale = Vec3::one();

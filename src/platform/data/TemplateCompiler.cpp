@@ -134,6 +134,11 @@ void TemplateCompiler::CheckDepth() const {
 
 std::shared_ptr<Template> TemplateCompiler::Finish() {
   CheckDepth();
+  // Each object's child list is made with room for all its children at once.
+  auto& nodes = t_->nodes_;
+  for (Template::Node& n : nodes) n.childCount = 0;
+  for (const Template::Node& n : nodes)
+    if (n.parent >= 0) ++nodes[static_cast<size_t>(n.parent)].childCount;
   Check();
   pending_.clear();
   return t_;

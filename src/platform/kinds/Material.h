@@ -70,7 +70,7 @@ class MaterialLibrary {
 
 CR_ENUM(MeshShape, Box, Sphere, Capsule, Cylinder, Plane, Quad)
 
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component {
  public:
   // Scene data.
   MeshShape shape = MeshShape::Box;

@@ -1,6 +1,7 @@
 #include "platform/kinds/OutlineEffect.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
@@ -31,16 +32,21 @@ void OutlineEffect::TakeSet() {
   outlined_.clear();
   Scene* scene = Scene::Current();
   if (!scene) return;
-  std::vector<MeshRenderer*> renderers;
+  auto outlines = [this](const std::shared_ptr<Material>& m) {
+    return m && std::find(materials.begin(), materials.end(), m) != materials.end();
+  };
+  // Component by component with the type read once: a level's load takes the set twice per effect
+  // over every object of the old level and the new.
+  static_assert(std::is_final_v<MeshRenderer>, "a renderer is told by its exact type");
+  const ComponentType* renderer = &TypeOf<MeshRenderer>();
   for (GameObject* go : scene->objects()) {
     if (!go || !go->activeInHierarchy() || go->destroyPending()) continue;
-    renderers.clear();
-    go->GetComponents<MeshRenderer>(renderers);
-    for (MeshRenderer* r : renderers) {
-      const bool uses = std::any_of(r->materials.begin(), r->materials.end(), [this](const auto& m) {
-        return m && std::find(materials.begin(), materials.end(), m) != materials.end();
-      });
-      if (uses) outlined_.emplace_back(r);
+    const auto& comps = go->components();
+    for (size_t i = 1; i < comps.size(); ++i) {  // the first is the Transform
+      Component* c = comps[i].get();
+      if (&c->type() != renderer || c->isDestroyed()) continue;
+      auto* r = static_cast<MeshRenderer*>(c);
+      if (std::any_of(r->materials.begin(), r->materials.end(), outlines)) outlined_.emplace_back(r);
     }
   }
 }

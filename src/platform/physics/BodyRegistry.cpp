@@ -32,6 +32,25 @@ constexpr float kSweptSphereShare = 0.9f;
 // broadphase pairs in one walk of the trees instead of one tree query per object.
 constexpr size_t kPairBatch = 128;
 
+// A proxy moved to the broadphase's resting set, where Bullet's own staging would put it after a
+// few steps unmoved (and from which it takes it out again once it moves). Its pairs are then found
+// only against the moving set.
+void Rest(btDbvtBroadphase& bp, btDbvtProxy* p) {
+  if (p->stage == btDbvtBroadphase::STAGECOUNT) return;
+  btDbvtProxy*& from = bp.m_stageRoots[p->stage];
+  if (p->links[0]) p->links[0]->links[1] = p->links[1];
+  else from = p->links[1];
+  if (p->links[1]) p->links[1]->links[0] = p->links[0];
+  btDbvtProxy*& to = bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+  p->links[0] = nullptr;
+  p->links[1] = to;
+  if (to) to->links[0] = p;
+  to = p;
+  bp.m_sets[0].remove(p->leaf);
+  p->leaf = bp.m_sets[1].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+  p->stage = btDbvtBroadphase::STAGECOUNT;
+}
+
 // Bullet's own pair finder, for a walk of two trees.
 struct PairFinder final : btDbvt::ICollide {
   explicit PairFinder(btDbvtBroadphase& bp) : bp(bp) {}
@@ -997,12 +1016,19 @@ void BodyRegistry::EndPairBatch() {
   pairBatch_ = false;
   // The bounds the next step gives what is awake (the contact margin added), so that the step
   // finds them unchanged and does not search again; sleepers keep the bounds they came in with.
-  for (btCollisionObject* o : batchAdded_)
-    if (o->getBroadphaseHandle() && o->isActive()) w_.world.updateSingleAabb(o);
-  batchAdded_.clear();
-  w_.broadphase.m_deferedcollide = false;
-  // New proxies sit in the moving set: its pairs among itself and with the resting set.
   btDbvtBroadphase& bp = w_.broadphase;
+  for (btCollisionObject* o : batchAdded_) {
+    btBroadphaseProxy* h = o->getBroadphaseHandle();
+    if (!h) continue;
+    if (o->isActive()) w_.world.updateSingleAabb(o);
+    // Statics of a new level (a street's walls, pavements, boxes on walls) rest from the start:
+    // the walk below then never meets their thousands of pairs with each other. Kinematic bodies
+    // stay: an awake one's first step would take it out again at once.
+    if (o->isStaticObject() && !o->isKinematicObject()) Rest(bp, static_cast<btDbvtProxy*>(h));
+  }
+  batchAdded_.clear();
+  bp.m_deferedcollide = false;
+  // The other new proxies sit in the moving set: its pairs among itself and with the resting set.
   PairFinder finder(bp);
   bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[1].m_root, finder);
   bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[0].m_root, finder);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Math.h"
+#include "platform/base/SlabPool.h"
 #include "platform/physics/ColliderState.h"
 #include "platform/physics/PhysicsCommon.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -23,7 +24,8 @@ namespace physics {
 
 struct JointState;
 
-struct BodyState {
+// From a pool of its own: a level makes one for every floor piece and frees them together.
+struct BodyState : PoolAllocated<BodyState> {
   explicit BodyState(Rigidbody& rb);
   ~BodyState();
 

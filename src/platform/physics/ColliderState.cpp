@@ -82,6 +82,37 @@ btScalar BoxGap(const btVector3& ha, const btTransform& a, const btVector3& hb, 
   return gap;
 }
 
+// Boxes turned against each other by whole quarter turns only (most of a street: walls, floors,
+// boxes on walls, people facing along the street) are square to each other, and the distance
+// between them as the query sees them (each core grown by its margin in every direction) is the
+// distance between the two cores, axis by axis, less both margins. Sets `distance` and says
+// whether the pair is square; a pair even slightly turned is left to the query.
+bool SquareDistance(const btBoxShape& a, const btTransform& pa, const btBoxShape& b, const btTransform& pb,
+                    btScalar& distance) {
+  const btMatrix3x3 r = pa.getBasis().transposeTimes(pb.getBasis());  // b's axes in a's frame
+  const btVector3 ca = a.getHalfExtentsWithoutMargin(), cb = b.getHalfExtentsWithoutMargin();
+  const btVector3 t = pa.invXform(pb.getOrigin());
+  constexpr btScalar kSquare = btScalar(1e-5);
+  btScalar gap2 = 0;
+  for (int i = 0; i < 3; ++i) {
+    int along = -1;
+    for (int j = 0; j < 3; ++j) {
+      const btScalar e = btFabs(r[i][j]);
+      if (e > 1 - kSquare) along = j;
+      else if (e > kSquare) return false;
+    }
+    if (along < 0) return false;
+    const btScalar gap = btFabs(t[i]) - ca[i] - cb[along];
+    if (gap > 0) gap2 += gap * gap;
+  }
+  distance = btSqrt(gap2) - a.getMargin() - b.getMargin();
+  return true;
+}
+
+// How near the threshold a square pair may be and still skip the query: far more than the
+// rounding of either answer, far less than any gap the game's pieces leave.
+constexpr btScalar kSquareSlack = btScalar(1e-3);
+
 // Leeway for float rounding in the box test: closer calls go to the distance query.
 constexpr btScalar kGapSlack = btScalar(1e-4);
 
@@ -107,14 +138,21 @@ bool ShapesTouch(const ColliderState& a, const btTransform& poseA, const Collide
   // on a balcony, a box on a wall, inside the building's body).
   if (CentreInBoxCore(a, poseA, poseB.getOrigin()) || CentreInBoxCore(b, poseB, poseA.getOrigin())) return true;
   if (a.dims.kind == Collider::Shape::Box && b.dims.kind == Collider::Shape::Box) {
-    // The distance query sees each box with its corners rounded by its margin: it lies between the
-    // box and its core (the box less the margin). Boxes clearly apart, or cores clearly overlapping,
-    // need no query; a level's first step tests thousands of such pairs.
-    if (BoxGap(a.dims.half, poseA, b.dims.half, poseB) >= kTouchDistance + kGapSlack) return false;
     const auto& boxA = static_cast<const btBoxShape&>(*a.shape);
     const auto& boxB = static_cast<const btBoxShape&>(*b.shape);
-    if (BoxGap(boxA.getHalfExtentsWithoutMargin(), poseA, boxB.getHalfExtentsWithoutMargin(), poseB) < -kGapSlack)
-      return true;
+    // Square boxes (a level's first step meets thousands: people on floors, boxes against walls)
+    // are measured directly; only a call too near the touching distance goes to the query.
+    if (btScalar d; SquareDistance(boxA, poseA, boxB, poseB, d)) {
+      if (d < kTouchDistance - kSquareSlack) return true;
+      if (d > kTouchDistance + kSquareSlack) return false;
+    } else {
+      // The distance query sees each box with its corners rounded by its margin: it lies between
+      // the box and its core (the box less the margin). Boxes clearly apart, or cores clearly
+      // overlapping, need no query.
+      if (BoxGap(a.dims.half, poseA, b.dims.half, poseB) >= kTouchDistance + kGapSlack) return false;
+      if (BoxGap(boxA.getHalfExtentsWithoutMargin(), poseA, boxB.getHalfExtentsWithoutMargin(), poseB) < -kGapSlack)
+        return true;
+    }
   }
   // Boxes and capsules: one distance query, no contact points kept. Once it finds the shapes
   // overlapping, how deep does not matter.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/base/Math.h"
+#include "platform/base/SlabPool.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsCommon.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -28,7 +29,8 @@ struct ShapeDims {
   int axis = 1;                       // capsule
 };
 
-struct ColliderState {
+// From a pool of its own, as a body's state is.
+struct ColliderState : PoolAllocated<ColliderState> {
   explicit ColliderState(Collider& c);
   ~ColliderState();
 

@@ -52,6 +52,8 @@ class Component : public Object {
   void SetEnabled(bool value);
   bool isActiveAndEnabled() const;
   bool isStarted() const { return started_; }
+  // Its OnDestroy has run: it is on its way out with its object or on its own.
+  bool isDestroyed() const { return destroyed_; }
 
   template <class T> T* GetComponent() const;
   template <class T> T* GetComponentInChildren(bool includeInactive = false) const;

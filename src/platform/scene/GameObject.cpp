@@ -1,5 +1,6 @@
 #include "platform/scene/GameObject.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/data/Project.h"
@@ -7,7 +8,9 @@
 
 namespace cr {
 
-GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {
+GameObject::GameObject(Scene* scene, std::string name, size_t componentRoom)
+    : scene_(scene), name_(std::move(name)) {
+  components_.reserve(std::max<size_t>(componentRoom, 1));
   auto t = Make<Transform>();
   t->gameObject_ = this;
   t->transform_ = t.get();

@@ -121,8 +121,6 @@ class GameObject final : public Object {
   }
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-  // Room for `count` components in all (the Transform included), so adding them does not regrow the list.
-  void ReserveComponents(size_t count) { components_.reserve(count); }
   // The object's path from the scene root, for messages.
   std::string Path() const;
 
@@ -130,7 +128,7 @@ class GameObject final : public Object {
   friend class Scene;
   friend class Transform;
   friend class Component;
-  GameObject(Scene* scene, std::string name);
+  GameObject(Scene* scene, std::string name, size_t componentRoom);
   Component* Attach(std::unique_ptr<Component> c, const ComponentType& type);
   // Makes a T in its class's own pool (or on the heap when too large for one).
   template <class T>

@@ -89,14 +89,14 @@ void Scene::ReportException(Component* c, const char* hook, const char* what) {
   Log::Error("{} in {}.{} on \"{}\": {}", "exception", type, hook, object, what);
 }
 
-GameObject* Scene::CreateObject(std::string name, Transform* parent) {
+GameObject* Scene::CreateObject(std::string name, Transform* parent, size_t componentRoom) {
   if (parent && (parent->gameObject()->lifetime() == Lifetime::Destroying || parent->gameObject()->lifetime() == Lifetime::Gone))
     throw std::invalid_argument("cannot make " + name + " under " + parent->gameObject()->name() +
                                 ", which is being destroyed");
   if (liveObjects_ >= kMaxLiveObjects)
     throw std::length_error("the scene already holds " + std::to_string(liveObjects_) + " objects, the most it may; \"" +
                             name + "\" was not made");
-  auto* go = new GameObject(this, std::move(name));
+  auto* go = new GameObject(this, std::move(name), componentRoom);
   go->sceneIndex_ = objects_.size();
   objects_.push_back(go);
   ++liveObjects_;
@@ -165,10 +165,14 @@ void Scene::BeginBatch() { ++batchDepth_; }
 
 void Scene::EndBatch() {
   if (--batchDepth_ > 0) return;
-  std::vector<Ref<GameObject>> batch;
+  // The lists trade storage: a level's tens of thousands of instances grow no list of their own.
+  std::vector<Ref<GameObject>> batch = std::move(batchSpare_);
+  batch.clear();
   batch.swap(batchObjects_);
   for (Ref<GameObject>& r : batch)
     if (GameObject* go = r.get(); go && go->activeInHierarchy()) Wake(go);
+  batch.clear();
+  batchSpare_ = std::move(batch);
 }
 
 void Scene::RunPendingStarts() {

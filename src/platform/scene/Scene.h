@@ -33,8 +33,9 @@ class Scene {
   // Far more than any level needs (a level holds about 5,000): past it a level's numbers would
   // build objects until memory runs out.
   static constexpr size_t kMaxLiveObjects = 250000;
-  // Makes an object; std::length_error once the scene holds kMaxLiveObjects.
-  GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+  // Makes an object; std::length_error once the scene holds kMaxLiveObjects. `componentRoom` is
+  // how many components (the Transform included) its list has room for from the start.
+  GameObject* CreateObject(std::string name, Transform* parent = nullptr, size_t componentRoom = 1);
   // Destroys the object and its subtree at the end of the frame; until then lookups skip them, and
   // an object moved out of the tree meanwhile lives on.
   void Destroy(GameObject* go);
@@ -139,6 +140,7 @@ class Scene {
   std::vector<TimedDestroy> timedDestroy_;
   int batchDepth_ = 0;
   std::vector<Ref<GameObject>> batchObjects_;
+  std::vector<Ref<GameObject>> batchSpare_;  // a woken batch's storage, for the next batch
   // Destroyed objects and components wait here until the running stage is over, so code that
   // destroyed its own object can still return safely.
   std::vector<std::unique_ptr<GameObject>> graveyard_;

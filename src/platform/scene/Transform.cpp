@@ -143,7 +143,8 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
-  if (newParent && newParent->IsChildOf(this))
+  // Only an object with children can have the new parent below it (a new object has none).
+  if (newParent && (newParent == this || (hasChildren_ && newParent->IsChildOf(this))))
     throw std::invalid_argument("cannot parent " + gameObject()->name() + " under its own descendant");
   auto locked = [](const GameObject* go) {
     return go->lifetime() == Lifetime::Destroying || go->lifetime() == Lifetime::Gone;
@@ -154,9 +155,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent && locked(newParent->gameObject()))
     throw std::invalid_argument("cannot parent " + gameObject()->name() + " under " + newParent->gameObject()->name() +
                                 ", which is being destroyed");
-  Vec3 wp = position();
-  Quat wr = rotation();
-  Vec3 ws = lossyScale();
+  // The world placement to keep, read before the move (not needed when the local one stays).
+  Vec3 wp, ws;
+  Quat wr;
+  if (worldPositionStays) {
+    wp = position();
+    wr = rotation();
+    ws = lossyScale();
+  }
   if (parent_) {
     std::erase(parent_->children_, this);
     parent_->ChildrenChanged();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,13 @@ class BulkAddTest : public PhysicsFixture {
     }
     return out;
   }
+  // A kinematic trigger box, as the player's zones are, with a log of what it meets.
+  ContactLog* Zone(const char* name, Vec3 pos, Vec3 size) {
+    GameObject* zone = Box(name, pos, size);
+    zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    Body(zone, 1, true);
+    return Log(zone);
+  }
   static std::vector<std::string> Stripped(const ContactLog* log, const std::string& prefix) {
     std::vector<std::string> out;
     for (std::string e : log->events) {
@@ -87,10 +95,8 @@ TEST_F(BulkAddTest, AStreetMadeInOneGoPairsAsOneMadePieceByPiece) {
 // A trigger creeping along (as the player's pull zone does) keeps the loose bounds it has, so its
 // own moves find no new pairs; a level's worth of statics arriving at once must still pair with it.
 TEST_F(BulkAddTest, AMovingTriggerMeetsStaticsThatCameInWithALevel) {
-  GameObject* zone = Box("Zone", {0, 0, 0}, {6, 2, 6});
-  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
-  Body(zone, 1, true);
-  ContactLog* log = Log(zone);
+  ContactLog* log = Zone("Zone", {0, 0, 0}, {6, 2, 6});
+  GameObject* zone = log->gameObject();
   int steps = 0;
   auto creep = [&] {
     zone->transform()->SetPosition({0.001f * static_cast<float>(++steps), 0, 0});
@@ -104,6 +110,51 @@ TEST_F(BulkAddTest, AMovingTriggerMeetsStaticsThatCameInWithALevel) {
   }
   creep();
   EXPECT_EQ(log->events, (std::vector<std::string>{"Enter:Prop0", "Enter:Prop50", "Enter:Prop100", "Enter:Prop150"}));
+}
+
+// Solids that came in with a level (static walls, kinematic floors) rest in the broadphase from
+// the start, however much they overlap each other; one moved by code later must still meet what
+// it reaches, both ways of being met: a trigger it slides into, and a body falling onto it.
+TEST_F(BulkAddTest, SolidsOfALevelMovedLaterMeetWhatTheyReach) {
+  ContactLog* zoneLog = Zone("Zone", {30, 0, 0}, {2, 2, 2});
+  GameObject* zone = zoneLog->gameObject();
+  // The zone creeps, as the player's pull zone does, so that it stays awake and keeps looking.
+  float y = 0.0f;
+  auto creep = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      y += 0.0005f;
+      zone->transform()->SetPosition({30, y, 0});
+      Step();
+    }
+  };
+  creep(3);
+  // Rows of walls, every other one a kinematic body as an intact floor is.
+  std::vector<GameObject*> walls;
+  for (int i = 0; i < 200; ++i) {
+    const float x = static_cast<float>(i % 20) * 0.5f, z = static_cast<float>(i / 20) * 3.0f;
+    walls.push_back(Box(("Wall" + std::to_string(i)).c_str(), {x, 0, z}));
+    if (i % 2 == 1) Body(walls.back(), 1, true);
+  }
+  creep(1);
+  // Neighbouring walls overlap, and still no two of them pair.
+  EXPECT_TRUE(PairsOf("Wall").empty());
+  walls[7]->transform()->SetPosition({30, 0.5f, 0.5f});
+  walls[8]->transform()->SetPosition({30, 0.5f, -0.5f});
+  creep(1);
+  std::vector<std::string> entered = zoneLog->events;
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Wall7", "Enter:Wall8"}));
+  // A ball on a kinematic wall (13) and one on a static wall (32).
+  for (const auto& [name, x, z] : {std::tuple{"BallOnBody", 6.5f, 0.0f}, std::tuple{"BallOnStatic", 6.0f, 3.0f}}) {
+    SCOPED_TRACE(name);
+    GameObject* ball = Ball(name, {x, 3, z}, 0.4f);
+    Body(ball);
+    ContactLog* ballLog = Log(ball);
+    Steps(60);
+    EXPECT_NEAR(ball->transform()->position().y, 0.9f, 0.05f);
+    ASSERT_FALSE(ballLog->events.empty());
+    EXPECT_EQ(ballLog->events.front().rfind("Hit:Wall", 0), 0u) << ballLog->events.front();
+  }
 }
 
 // A trigger overlapping statics made before it (its pairs as the higher serial) and after it (as
