@@ -112,6 +112,9 @@ void LevelScript::ReserveEffectRoom() {
   pool->ReserveSpawnRoom(*player.transform(), {ObjectType::ScaleUp, ObjectType::ScaleDown});
   if (PunchMinigame* game = PunchMinigame::I())
     if (Transform* at = game->punchParticleT.get()) pool->ReserveSpawnRoom(*at, {ObjectType::MiniGameTap});
+  // The punch's impact rides with the robot's hit body; a template's child lists hold no spare room.
+  if (const Robot* robot = enemyRobot.get())
+    if (const Rigidbody* hit = robot->hitRb.get()) pool->ReserveSpawnRoom(*hit->transform(), {ObjectType::LevelEndPunch});
   // A wall jump's dust rides with the building it came off, a climb's marks with its decor.
   const BodyParticlesManager* marks = player.bodyParticles.get();
   const ObjectType climbMark = marks ? marks->_effectType : ObjectType::None;
