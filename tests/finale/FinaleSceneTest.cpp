@@ -106,7 +106,11 @@ TEST_F(FinaleSceneTest, FromTheStartTapAPlayerTooSmallIsLaseredAndFailsOnce) {
 
 // Big enough, it charges the punch under scripted taps; the thrown robot tears through the end
 // buildings, the level pays a coin for every floor the robot itself broke, and the level is won.
-TEST_F(FinaleSceneTest, FromTheStartTapTheRobotSmashesTheEndBuildingsAndPaysForTheirFloors) {
+// The flight must not hang on a lucky bounce: every steady tap rhythm of a keen player smashes them.
+class FinaleTapRhythmTest : public FinaleSceneTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FinaleTapRhythmTest, FromTheStartTapTheRobotSmashesTheEndBuildingsAndPaysForTheirFloors) {
+  const int tapEvery = GetParam();
   Play();
   PlayerMovement& p = *Player();
   p.SetSize(Level()->tresholdPlayerSize + 2.0f, 0.01f);
@@ -124,7 +128,7 @@ TEST_F(FinaleSceneTest, FromTheStartTapTheRobotSmashesTheEndBuildingsAndPaysForT
   PunchMinigame& m = *Minigame();
   ASSERT_TRUE(m.isPunchStarted);
   for (int n = 0; m.isPunchStarted && n < 1000; ++n) {
-    if (n % 10 == 0) Input::Tap({540, 900});
+    if (n % tapEvery == 0) Input::Tap({540, 900});
     Tick(1);
   }
   EXPECT_GT(m.currentScore, 95.0f);
@@ -139,6 +143,9 @@ TEST_F(FinaleSceneTest, FromTheStartTapTheRobotSmashesTheEndBuildingsAndPaysForT
   EXPECT_GT(RobotContactCounter::hardContacts, 0);
   EXPECT_EQ(Level()->thisLevelCoin, RobotContactCounter::hardContacts * GameControl::I()->destroyBuildingCoinGain);
 }
+
+// A tap every 7 to 13 frames: from frantic to just keeping the slider full.
+INSTANTIATE_TEST_SUITE_P(TapEveryFrames, FinaleTapRhythmTest, ::testing::Range(7, 14));
 
 }  // namespace
 }  // namespace cr::test

@@ -535,6 +535,7 @@ void BodyRegistry::RebuildBody(BodyState& b) {
     total += v;
   }
   if (total > 0) com /= total;
+  const btVector3 oldCom = b.com;
   b.com = com;
   const btTransform toBody(btQuaternion::getIdentity(), -com);
   for (ColliderState* c : b.solids) c->bodyLocal = toBody * c->local;
@@ -555,7 +556,14 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   b.body->setCollisionShape(shape);
   btTransform pose = b.BodyPoseFor(objectPose);
   b.body->setWorldTransform(pose);
-  if (b.motion != Motion::Kinematic || b.motionChanged) b.body->setInterpolationWorldTransform(pose);
+  if (b.motion != Motion::Kinematic || b.motionChanged) {
+    b.body->setInterpolationWorldTransform(pose);
+  } else if (com != oldCom) {
+    // Bullet measures a kinematic body's speed from its last pose: that pose moves to the new
+    // centre of mass too, or the shift would count as a move of the body.
+    const btTransform last = b.body->getInterpolationWorldTransform() * btTransform(btQuaternion::getIdentity(), -oldCom);
+    b.body->setInterpolationWorldTransform(last * btTransform(btQuaternion::getIdentity(), com));
+  }
   const bool switched = b.motionChanged;
   if (switched) {
     b.motionChanged = false;

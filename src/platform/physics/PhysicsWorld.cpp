@@ -26,8 +26,9 @@ namespace {
 constexpr int kManifoldPool = 16384;
 constexpr int kAlgorithmPool = 16384;
 // Bodies that may enter Bullet in play on top of a level's own: floor pieces let go of, pooled
-// effects. A bot's busiest level has about 220 dynamic bodies at once.
-constexpr int kPlayBodies = 512;
+// effects. A bot's busiest level has about 560 dynamic bodies at once (its robot through the
+// floors of four or five tall end buildings).
+constexpr int kPlayBodies = 768;
 
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
   return (a->getFriction() + b->getFriction()) * btScalar(0.5);

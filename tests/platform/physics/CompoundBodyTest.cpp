@@ -91,5 +91,36 @@ TEST_F(CompoundBodyTest, OffsetColliderSpinsAboutItsCentre) {
   }
 }
 
+// A kinematic body whose centre of mass moves while the body stays where it is (made with its box
+// off its object, its box's centre moved, a second box added on a child) has no speed: Bullet takes
+// a kinematic body's speed from its last pose, which must move with the centre.
+TEST_F(CompoundBodyTest, AKinematicBodyWhoseCentreShiftsHasNoSpeed) {
+  enum class Change { MadeOffCentre, CentreMoved, ChildAdded };
+  const struct {
+    const char* name;
+    Change change;
+  } cases[] = {{"made with its box off its object", Change::MadeOffCentre},
+               {"its box's centre moved", Change::CentreMoved},
+               {"a second box on a child", Change::ChildAdded}};
+  float z = 0.0f;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    GameObject* platform = Box("Platform", {0, 5, z}, {6, 1, 6});
+    z += 20.0f;
+    if (k.change == Change::MadeOffCentre) platform->GetComponent<BoxCollider>()->SetCenter({1, 0, 0});
+    Rigidbody* body = Body(platform, 1, true);
+    if (k.change == Change::CentreMoved) {
+      Steps(2);
+      platform->GetComponent<BoxCollider>()->SetCenter({1, 0, 0});
+    } else if (k.change == Change::ChildAdded) {
+      Steps(2);
+      Box("Side", platform->transform()->position() + Vec3{0, 0, 8}, {1, 1, 1}, platform->transform());
+    }
+    Step();
+    EXPECT_EQ(body->velocity(), Vec3::zero());
+    EXPECT_EQ(body->angularVelocity(), Vec3::zero());
+  }
+}
+
 }  // namespace
 }  // namespace cr::test
