@@ -23,6 +23,7 @@
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
 #include "finale/Robot.h"
+#include "player/GameControl.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/data/SceneLoader.h"
@@ -146,7 +147,7 @@ void BM_RobotThroughSixtyBuildings(benchmark::State& state) {
     btDiscreteDynamicsWorld& bullet = game.scene->physics().impl().world;
     // The strongest punch, and the speed it reaches in the game's own finale (about 56 m/s) from the
     // start, so that the flight lasts through many buildings.
-    robot.AddForceForDuration(160.0f);
+    robot.AddForceForDuration(GameControl::I()->minMaxMiniGameForce.y);
     game.engine->Tick(1.0f / 60.0f);
     for (Rigidbody* part : robot.puppet->GetBodies()) part->SetVelocity({0, 3, 56});
     state.ResumeTiming();
