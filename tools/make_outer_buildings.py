@@ -17,9 +17,9 @@ its own body (switched off with the body frozen); anything else under a floor is
 
 import json
 import sys
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+from written_files import ROOT, sync
+
 ASSETS = ROOT / "assets"
 SOURCE = "templates/city/Building"
 OUT = "templates/city/outer"
@@ -104,28 +104,13 @@ def wanted():
 
 
 def main():
-    check = "--check" in sys.argv[1:]
     try:
         files = wanted()
     except SourceError as e:
         print(f"make_outer_buildings: {e}", file=sys.stderr)
         return 2
-    out_dir = ASSETS / OUT
-    stale = [p for p, t in files.items() if not p.exists() or p.read_text() != t]
-    extra = [p for p in sorted(out_dir.glob("*.json")) if p not in files]
-    if check:
-        for p in stale:
-            print(f"{p.relative_to(ROOT)}: differs from tools/make_outer_buildings.py", file=sys.stderr)
-        for p in extra:
-            print(f"{p.relative_to(ROOT)}: not made by tools/make_outer_buildings.py", file=sys.stderr)
-        return 1 if stale or extra else 0
-    out_dir.mkdir(parents=True, exist_ok=True)
-    for p in extra:
-        p.unlink()
-    for p, t in files.items():
-        p.write_text(t)
-    print(f"wrote {len(files)} outer-row templates")
-    return 0
+    present = sorted((ASSETS / OUT).glob("*.json"))
+    return sync(files, present, "make_outer_buildings.py", "outer-row templates")
 
 
 if __name__ == "__main__":

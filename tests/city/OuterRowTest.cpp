@@ -38,6 +38,14 @@ BuildingGenerator* Generator(GameObject* street, const char* name) {
   return nullptr;
 }
 
+// How many components of kind C on the object and under it are on.
+template <class C>
+int Enabled(GameObject* go) {
+  int on = 0;
+  for (C* c : go->GetComponentsInChildren<C>()) on += c->enabled();
+  return on;
+}
+
 class OuterRowTest : public CityFixture {
  protected:
   struct City {
@@ -121,11 +129,8 @@ TEST_F(OuterRowTest, EachFloorIsTheStreetsFloorWhileIntact) {
     EXPECT_GT(a->transform()->childCount(), 0);
     EXPECT_EQ(b->transform()->childCount(), 0);
     // What shows: the intact mesh alone, the same one.
-    for (GameObject* go : {a, b}) {
-      int shown = 0;
-      for (MeshRenderer* mr : go->GetComponentsInChildren<MeshRenderer>()) shown += mr->enabled();
-      EXPECT_EQ(shown, 1) << go->name();
-    }
+    EXPECT_EQ(Enabled<MeshRenderer>(a), 1);
+    EXPECT_EQ(Enabled<MeshRenderer>(b), 1);
     auto* ma = a->GetComponent<MeshRenderer>();
     auto* mb = b->GetComponent<MeshRenderer>();
     ASSERT_TRUE(ma && mb);
@@ -135,11 +140,8 @@ TEST_F(OuterRowTest, EachFloorIsTheStreetsFloorWhileIntact) {
     EXPECT_EQ(mb->size, ma->size);
     EXPECT_EQ(mb->materials, ma->materials);
     // What collides: the root's box alone, the same one.
-    for (GameObject* go : {a, b}) {
-      int on = 0;
-      for (Collider* c : go->GetComponentsInChildren<Collider>()) on += c->enabled();
-      EXPECT_EQ(on, 1) << go->name();
-    }
+    EXPECT_EQ(Enabled<Collider>(a), 1);
+    EXPECT_EQ(Enabled<Collider>(b), 1);
     auto* ca = a->GetComponent<BoxCollider>();
     auto* cb = b->GetComponent<BoxCollider>();
     ASSERT_TRUE(ca && cb);
