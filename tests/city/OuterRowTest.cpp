@@ -54,8 +54,16 @@ class OuterRowTest : public CityFixture {
     size_t objects = 0;
     int piecedOuterFloors = 0, outerFloors = 0, piecedSideFloors = 0;
   };
-  // The shipped street from `seed`, both rows in order; the outer row with `outerBuilding` when given.
-  City Build(uint64_t seed, const char* outerBuilding) {
+  // What a level sets on the generators (the template's own values when 0); the outer row gets 0.1
+  // more parks, as tools/make_levels.py gives it.
+  struct Street {
+    uint64_t seed;
+    int minFloor = 0, maxFloor = 0;
+    float length = 0, parks = 0;
+  };
+  // The shipped street, both rows in order; the outer row with `outerBuilding` when given.
+  City Build(const Street& s, const char* outerBuilding) {
+    const uint64_t seed = s.seed;
     Random::InitState(seed);
     const size_t before = scene().objectCount();
     GameObject* street = Instantiate(*LoadTemplate("templates/city/Street"));
@@ -64,6 +72,13 @@ class OuterRowTest : public CityFixture {
     EXPECT_TRUE(sides && outer);
     if (!sides || !outer) return {};
     if (outerBuilding) outer->_buildingTemplate = LoadTemplate(outerBuilding);
+    for (BuildingGenerator* g : {sides, outer})
+      if (s.maxFloor) {
+        g->minBuildingFloor = s.minFloor;
+        g->maxBuildingFloor = s.maxFloor;
+        g->maxDistance = s.length;
+        g->parkRatio = g == outer ? s.parks + 0.1f : s.parks;
+      }
     sides->GenerateBuildings();
     outer->GenerateBuildings();
     City c;
@@ -82,18 +97,19 @@ class OuterRowTest : public CityFixture {
 };
 
 TEST_F(OuterRowTest, SeedBuildsTheSameRowAsTheStreetsOwnBuilding) {
-  for (uint64_t seed : {1u, 99u, 2024u}) {
-    SCOPED_TRACE(seed);
-    const City street = Build(seed, "templates/city/Building");
-    const City shipped = Build(seed, nullptr);
-    EXPECT_GT(shipped.digest.size(), 10000u);
+  // The template's own rows, and rows as the first and the last street set them.
+  for (const Street& s : {Street{1}, Street{99}, Street{7, 3, 6, 150, 0.15f}, Street{2024, 10, 18, 380, 0.1f}}) {
+    SCOPED_TRACE(s.seed);
+    const City street = Build(s, "templates/city/Building");
+    const City shipped = Build(s, nullptr);
+    EXPECT_GT(shipped.digest.size(), 5000u);
     EXPECT_EQ(shipped.digest, street.digest);  // lots, buildings, floor counts, floor names, boxes, people
     EXPECT_EQ(shipped.next, street.next);  // and no draw more or less on the way
-    EXPECT_GT(shipped.outerFloors, 100);
+    EXPECT_GT(shipped.outerFloors, 40);
     EXPECT_EQ(shipped.piecedOuterFloors, 0);
     EXPECT_EQ(street.piecedOuterFloors, street.outerFloors);
     EXPECT_EQ(shipped.piecedSideFloors, street.piecedSideFloors);  // the row in reach keeps its pieces
-    EXPECT_GT(shipped.piecedSideFloors, 100);
+    EXPECT_GT(shipped.piecedSideFloors, 40);
     EXPECT_LT(shipped.objects + 4 * static_cast<size_t>(shipped.outerFloors), street.objects + 1);
   }
 }
