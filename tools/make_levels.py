@@ -14,9 +14,9 @@ again writes the same files. The game reads only the written files.
 import json
 import random
 import sys
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+from written_files import ROOT, sync
+
 LEVELS_DIR = ROOT / "assets" / "Resources" / "Levels"
 BONUS_DIR = ROOT / "assets" / "Resources" / "Bonus"
 SCENE = ROOT / "assets" / "scene.json"
@@ -228,21 +228,10 @@ def text(node):
 
 
 def main():
-    check = "--check" in sys.argv[1:]
     wanted = {LEVELS_DIR / f"{s['name']}.json": text(level(s, i)) for i, s in enumerate(LEVELS)}
     wanted.update({BONUS_DIR / f"{s['name']}.json": text(level(s, 100 + i)) for i, s in enumerate(BONUS)})
-    stale = [p for p, t in wanted.items() if not p.exists() or p.read_text() != t]
-    if check:
-        for p in stale:
-            print(f"{p.relative_to(ROOT)}: differs from tools/make_levels.py", file=sys.stderr)
-        return 1 if stale else 0
-    for p in list(LEVELS_DIR.glob("*.json")) + list(BONUS_DIR.glob("*.json")):
-        if p not in wanted:
-            p.unlink()
-    for p, t in wanted.items():
-        p.write_text(t)
-    print(f"wrote {len(wanted)} level templates")
-    return 0
+    present = list(LEVELS_DIR.glob("*.json")) + list(BONUS_DIR.glob("*.json"))
+    return sync(wanted, present, "make_levels.py", "level templates")
 
 
 if __name__ == "__main__":

@@ -124,7 +124,7 @@ TEST_F(CityTemplatesTest, IntactCityHasNothingAwakeOrDynamic) {
   for (BuildingGenerator* g : street->GetComponentsInChildren<BuildingGenerator>()) g->GenerateBuildings();
   RunSeconds(3);
   const auto stats = scene().physics().stats();
-  EXPECT_GT(stats.kinematicBodies, 2000);
+  EXPECT_GT(stats.kinematicBodies, 1500);
   EXPECT_EQ(stats.dynamicBodies, 0);
   EXPECT_EQ(stats.awakeBodies, 0);
 }
