@@ -72,7 +72,7 @@ void BM_LoadShippedLevel(benchmark::State& state) {
     return;
   }
   const std::string name = levels._levelNames[index];
-  std::vector<double> create, frame, total;
+  std::vector<double> create, frame, total, after;
   for (auto _ : state) {
     double createMs = 0;
     const double t0 = CpuMs();
@@ -83,7 +83,10 @@ void BM_LoadShippedLevel(benchmark::State& state) {
     total.push_back(t2 - t0);
     state.SetIterationTime((t2 - t0) * 1e-3);
     state.PauseTiming();
-    game.engine->RunFrames(2, 0.02f);  // the level settles before the next load
+    // The level settles before the next load; these frames show what the load left for later.
+    const double t3 = CpuMs();
+    game.engine->RunFrames(2, 0.02f);
+    after.push_back(CpuMs() - t3);
     state.ResumeTiming();
   }
   state.SetLabel(name);
@@ -93,6 +96,7 @@ void BM_LoadShippedLevel(benchmark::State& state) {
   state.counters["median_ms"] = Median(total);
   state.counters["min_ms"] = *std::min_element(total.begin(), total.end());
   state.counters["worst_ms"] = *std::max_element(total.begin(), total.end());
+  state.counters["next_two_frames_ms"] = Median(after);
 }
 BENCHMARK(BM_LoadShippedLevel)->DenseRange(0, 11)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
