@@ -62,6 +62,9 @@ struct Game : ShippedGame {
   game.engine->Tick(0.02f);  // one physics step
 }
 
+// The frames after a load, apart for the same reason (--toggle-collect='*SettleAfterLoad*').
+[[gnu::noinline]] void SettleAfterLoad(Game& game) { game.engine->RunFrames(2, 0.02f); }
+
 void BM_LoadShippedLevel(benchmark::State& state) {
   Log::printLevel = LogLevel::Error;
   Game game;
@@ -85,7 +88,7 @@ void BM_LoadShippedLevel(benchmark::State& state) {
     state.PauseTiming();
     // The level settles before the next load; these frames show what the load left for later.
     const double t3 = CpuMs();
-    game.engine->RunFrames(2, 0.02f);
+    SettleAfterLoad(game);
     after.push_back(CpuMs() - t3);
     state.ResumeTiming();
   }
