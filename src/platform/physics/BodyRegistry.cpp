@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 
 #include "platform/base/Log.h"
 #include "platform/data/Project.h"
@@ -932,9 +934,14 @@ void BodyRegistry::Flush() {
     return;
   // What rested on a destroyed tree, once the whole tree is out of Bullet and before anything new
   // comes in: the walks then meet only what stays.
-  for (const auto& [lo, hi] : laterWakes_) w_.sync.WakeAround(lo, hi);
+  w_.sync.WakeAround(laterWakes_);
   laterWakes_.clear();
-  if (pendingBodies_.size() + pendingColliders_.size() >= kPairBatch) BeginPairBatch();
+  // Slots emptied by a destroy do not count: a tree that went leaves thousands, and a batch's walks
+  // cover the whole moving set.
+  if (pendingBodies_.size() + pendingColliders_.size() >= kPairBatch &&
+      std::ranges::count_if(pendingBodies_, std::identity{}) + std::ranges::count_if(pendingColliders_, std::identity{}) >=
+          static_cast<std::ptrdiff_t>(kPairBatch))
+    BeginPairBatch();
   // Bodies first, so that the colliders below them find them.
   for (size_t i = 0; i < pendingBodies_.size(); ++i) {
     BodyState* b = pendingBodies_[i];

@@ -136,6 +136,16 @@ void TransformSync::WakeAround(const btVector3& lo, const btVector3& hi, bool ki
   waking_.clear();
 }
 
+void TransformSync::WakeAround(const std::vector<std::pair<btVector3, btVector3>>& boxes) {
+  // Only a sleeping dynamic body in Bullet can be woken here. Just after a level is replaced there
+  // is none (the new one's are awake), and the walks, one per support the old level had, are
+  // thousands over a tree as large.
+  const auto& dynamics = w_.registry.dynamics;
+  if (std::none_of(dynamics.begin(), dynamics.end(), [](const BodyState* b) { return b->inBullet && !b->body->isActive(); }))
+    return;
+  for (const auto& [lo, hi] : boxes) WakeAround(lo, hi);
+}
+
 void TransformSync::SyncStatic(ColliderState& c) {
   Transform* t = c.tr;
   if (w_.registry.FindOwner(c)) {

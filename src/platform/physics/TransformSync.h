@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/Object.h"
@@ -41,6 +42,8 @@ class TransformSync {
   void AfterStep(float dt);
   // Wakes the sleeping bodies whose bounds meet the box (kinematic ones only when asked).
   void WakeAround(const btVector3& lo, const btVector3& hi, bool kinematicsToo = false);
+  // The same for each box (what a destroyed tree leaves): dynamic bodies only.
+  void WakeAround(const std::vector<std::pair<btVector3, btVector3>>& boxes);
 
   bool nestedDirty = false;  // the nested dynamic bodies or their depths changed
 
