@@ -6,8 +6,9 @@ namespace cr::test {
 namespace {
 
 enum class Support { Static, Kinematic, Dynamic };
-// TreeDestroyed: the support is one of many objects of a level root that is destroyed.
-enum class Removal { ColliderOff, BodyOff, Deactivated, Destroyed, Shrunk, TreeDestroyed };
+// TreeDestroyed: the support is one of many objects of a level root that is destroyed;
+// TreeDestroyedWhileOneFalls: the same while another body, far off, is awake.
+enum class Removal { ColliderOff, BodyOff, Deactivated, Destroyed, Shrunk, TreeDestroyed, TreeDestroyedWhileOneFalls };
 
 struct SupportCase {
   const char* name;
@@ -20,7 +21,8 @@ class SupportRemovalTest : public PhysicsFixture, public ::testing::WithParamInt
 TEST_P(SupportRemovalTest, SleepingCrateFallsWhenItsSupportGoes) {
   const SupportCase& k = GetParam();
   Ground();
-  Transform* level = k.removal == Removal::TreeDestroyed ? Create("Level")->transform() : nullptr;
+  const bool tree = k.removal == Removal::TreeDestroyed || k.removal == Removal::TreeDestroyedWhileOneFalls;
+  Transform* level = tree ? Create("Level")->transform() : nullptr;
   GameObject* support = Box("Support", {0, 0.5f, 0}, {2, 1, 2}, level);
   if (level)
     for (int i = 0; i < 20; ++i) Box("Wall", {6.0f + static_cast<float>(i), 0.5f, 0}, {1, 1, 1}, level);
@@ -30,12 +32,17 @@ TEST_P(SupportRemovalTest, SleepingCrateFallsWhenItsSupportGoes) {
   Steps(400);
   ASSERT_TRUE(rb->IsSleeping());
   ASSERT_NEAR(crate->transform()->position().y, 1.5f, 0.05f);
+  if (k.removal == Removal::TreeDestroyedWhileOneFalls) {
+    Body(Box("Faller", {-20, 30, 0}));
+    Steps(1);
+  }
   switch (k.removal) {
     case Removal::ColliderOff: support->GetComponent<BoxCollider>()->SetEnabled(false); break;
     case Removal::BodyOff: support->GetComponent<Rigidbody>()->SetEnabled(false); break;
     case Removal::Deactivated: support->SetActive(false); break;
     case Removal::Destroyed: scene().DestroyImmediate(support); break;
-    case Removal::TreeDestroyed: scene().DestroyImmediate(level->gameObject()); break;
+    case Removal::TreeDestroyed:
+    case Removal::TreeDestroyedWhileOneFalls: scene().DestroyImmediate(level->gameObject()); break;
     case Removal::Shrunk: support->GetComponent<BoxCollider>()->SetSize({2, 0.2f, 2}); break;
   }
   Steps(60);
@@ -50,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SupportRemovalTest,
                                            SupportCase{"StaticDestroyed", Support::Static, Removal::Destroyed},
                                            SupportCase{"StaticInADestroyedLevel", Support::Static, Removal::TreeDestroyed},
                                            SupportCase{"KinematicInADestroyedLevel", Support::Kinematic, Removal::TreeDestroyed},
+                                           SupportCase{"StaticInADestroyedLevelWhileOneFalls", Support::Static,
+                                                       Removal::TreeDestroyedWhileOneFalls},
                                            SupportCase{"StaticShrunk", Support::Static, Removal::Shrunk},
                                            SupportCase{"KinematicColliderOff", Support::Kinematic, Removal::ColliderOff},
                                            SupportCase{"KinematicDeactivated", Support::Kinematic, Removal::Deactivated},
