@@ -108,6 +108,24 @@ TEST_F(CleanUpZoneTest, SwitchedOffMidShrinkTheZoneGivesThePieceBackWhole) {
   EXPECT_EQ(zone->watchedCount(), 0u);
 }
 
+// A shrinking piece may lose what held it, leave the zone upwards and drop back in wholly below
+// the top in one step: it goes off at once, and still at its own size.
+TEST_F(CleanUpZoneTest, AShrinkingPieceThatLeavesAndDropsBackGoesOffWhole) {
+  OptimizerScript* zone = Zone(true);
+  GameObject* piece = Piece(-1.0f, {1, 4, 1});
+  piece->GetComponent<Rigidbody>()->SetIsKinematic(true);
+  RunSeconds(OptimizerScript::kHeldAfter + OptimizerScript::kShrinkTime * 0.3f);
+  ASSERT_LT(piece->transform()->localScale().y, 0.99f);
+  piece->transform()->SetPosition({250, 5, 50});
+  Tick(2);
+  ASSERT_TRUE(piece->activeSelf());
+  piece->transform()->SetPosition({250, -8, 50});
+  Tick(2);
+  EXPECT_FALSE(piece->activeSelf());
+  EXPECT_EQ(piece->transform()->localScale(), Vec3(1, 1, 1));
+  EXPECT_EQ(zone->watchedCount(), 0u);
+}
+
 TEST_F(CleanUpZoneTest, PiecesGoJustBelowTheStreetHittablesOnlyDeepDown) {
   Zone(true);
   GameObject* resting = Piece(0.5f);
