@@ -65,12 +65,17 @@ float OptimizerScript::Top() const {
 
 void OptimizerScript::OnTriggerEnter(Collider* other) {
   if (!other || other->gameObject()->tag() != "BrokenWall") return;
+  // One still watched (shrinking, it may have left and dropped back in) goes through SwitchOff,
+  // which gives it back its own size.
+  size_t index = 0;
+  while (index < watched_.size() && watched_[index].piece.get() != other) ++index;
+  const bool watched = index < watched_.size();
   if (TopOf(*other) <= Top()) {
-    other->gameObject()->SetActive(false);
+    if (watched) SwitchOff(index);
+    else other->gameObject()->SetActive(false);
     return;
   }
-  for (const Watched& w : watched_)
-    if (w.piece.get() == other) return;
+  if (watched) return;
   watched_.push_back({Ref<Collider>(other), 0.0f, -1.0f, other->transform()->localScale()});
 }
 

@@ -36,6 +36,16 @@ class CleanUpZoneTest : public GameSceneFixture {
     return p;
   }
 
+  // A piece held across the zone's top (a 4 m piece at -1), run until `share` of its shrinking is done.
+  GameObject* ShrinkingPiece(float share) {
+    GameObject* piece = Piece(-1.0f, {1, 4, 1});
+    piece->GetComponent<Rigidbody>()->SetIsKinematic(true);
+    RunSeconds(OptimizerScript::kHeldAfter + OptimizerScript::kShrinkTime * share);
+    EXPECT_TRUE(piece->activeSelf());
+    EXPECT_LT(piece->transform()->localScale().y, 0.99f);
+    return piece;
+  }
+
   // What became of a piece over `seconds`, a frame at a time: when it went off, how small it got
   // while on, whether it went while its top still stood above `top`, unshrunk, and its scale once off.
   struct Fate {
@@ -96,14 +106,27 @@ TEST_F(CleanUpZoneTest, APiecePartlyAboveTheTopGoesOnceBelowOrShrinksAwayIfHeld)
 
 TEST_F(CleanUpZoneTest, SwitchedOffMidShrinkTheZoneGivesThePieceBackWhole) {
   OptimizerScript* zone = Zone(true);
-  GameObject* piece = Piece(-1.0f, {1, 4, 1});
-  piece->GetComponent<Rigidbody>()->SetIsKinematic(true);
-  RunSeconds(OptimizerScript::kHeldAfter + OptimizerScript::kShrinkTime * 0.5f);
-  ASSERT_TRUE(piece->activeSelf());
-  ASSERT_LT(piece->transform()->localScale().y, 0.99f);
+  GameObject* piece = ShrinkingPiece(0.5f);
+  ASSERT_FALSE(HasFailure());
   zone->SetOptimisation(false);
   RunSeconds(1.0f);
   EXPECT_TRUE(piece->activeSelf());
+  EXPECT_EQ(piece->transform()->localScale(), Vec3(1, 1, 1));
+  EXPECT_EQ(zone->watchedCount(), 0u);
+}
+
+// A shrinking piece may lose what held it, leave the zone upwards and drop back in wholly below
+// the top in one step: it goes off at once, and still at its own size.
+TEST_F(CleanUpZoneTest, AShrinkingPieceThatLeavesAndDropsBackGoesOffWhole) {
+  OptimizerScript* zone = Zone(true);
+  GameObject* piece = ShrinkingPiece(0.3f);
+  ASSERT_FALSE(HasFailure());
+  piece->transform()->SetPosition({250, 5, 50});
+  Tick(2);
+  ASSERT_TRUE(piece->activeSelf());
+  piece->transform()->SetPosition({250, -8, 50});
+  Tick(2);
+  EXPECT_FALSE(piece->activeSelf());
   EXPECT_EQ(piece->transform()->localScale(), Vec3(1, 1, 1));
   EXPECT_EQ(zone->watchedCount(), 0u);
 }
