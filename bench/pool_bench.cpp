@@ -22,8 +22,11 @@ void BM_SpawnFromPool(benchmark::State& state) {
   pooler->Pools = {{cr::ObjectType::Landing, effect, 8}, {cr::ObjectType::WallJump, effect, 8}};
   go->SetActive(true);
   cr::GameObject* holder = scene.CreateObject("Holder");
-  // One round first: particle buffers are made on first use.
-  for (int i = 0; i < 16; ++i) pooler->SpawnFromPool(cr::ObjectType::Landing, {}, cr::Quat::identity(), holder->transform());
+  // One round of each kind first: particle buffers are made on first use, and the holder gets its
+  // room for each kind at that kind's first spawn under it (the game gives it at the level's start).
+  for (int i = 0; i < 16; ++i)
+    for (cr::ObjectType type : {cr::ObjectType::Landing, cr::ObjectType::WallJump})
+      pooler->SpawnFromPool(type, {}, cr::Quat::identity(), holder->transform());
   long long allocs = 0, spawns = 0;
   const cr::Quat turned = cr::Quat::Euler(0, 90, 0);
   for (auto _ : state) {
