@@ -3,12 +3,16 @@
 // street without loading the whole scene: the content needs some of the scene's objects (a
 // building's people and boxes want the hittable controller at their start).
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "city/BuildingGenerator.h"
+#include "city/BuildingScript.h"
+#include "city/Destruction.h"
 #include "platform/data/Assets.h"
 #include "platform/data/Template.h"
 #include "platform/scene/GameObject.h"
@@ -53,6 +57,35 @@ inline std::shared_ptr<Template> SceneObjectTemplate(const std::filesystem::path
 // The game's hittable controller, as the shipped scene has it, made in the current scene.
 inline GameObject* AddHittableController(const std::filesystem::path& assets) {
   return Instantiate(SceneObjectTemplate(assets, "scene.json", "DestructableController"));
+}
+
+// The buildings a player or the robot could blow apart nearest the start of the street, until
+// `floors` floors, with the pieces they hold. The outer row's floors carry no pieces (nothing can
+// reach them), so they are left out.
+struct ChosenBuildings {
+  std::vector<BuildingScript*> buildings;
+  int floors = 0;
+  int pieces = 0;
+};
+inline ChosenBuildings NearestBreakableBuildings(const std::vector<BuildingGenerator*>& generators, int floors) {
+  std::vector<BuildingScript*> all;
+  for (BuildingGenerator* g : generators)
+    for (auto& lot : g->buildings)
+      if (auto* b = lot->GetComponent<BuildingScript>()) all.push_back(b);
+  std::sort(all.begin(), all.end(), [](BuildingScript* a, BuildingScript* b) {
+    return a->transform()->position().z < b->transform()->position().z;
+  });
+  ChosenBuildings chosen;
+  for (BuildingScript* b : all) {
+    if (chosen.floors >= floors) break;
+    int pieces = 0;
+    for (auto& floor : b->floors) pieces += static_cast<int>(floor->rigids.size()) - 1;
+    if (pieces == 0) continue;
+    chosen.buildings.push_back(b);
+    chosen.floors += static_cast<int>(b->floors.size());
+    chosen.pieces += pieces;
+  }
+  return chosen;
 }
 
 }  // namespace cr::bench

@@ -182,22 +182,10 @@ void BM_BreakHundredFloors(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) Frame(*c.scene, acc, phys);
     // The buildings nearest the start of the street, until 100 floors are reached, as the
     // player or the robot would blow them apart (their walls go, then every floor explodes).
-    std::vector<BuildingScript*> buildings;
-    for (BuildingGenerator* g : c.generators)
-      for (auto& lot : g->buildings)
-        if (auto* b = lot->GetComponent<BuildingScript>()) buildings.push_back(b);
-    std::sort(buildings.begin(), buildings.end(), [](BuildingScript* a, BuildingScript* b) {
-      return a->transform()->position().z < b->transform()->position().z;
-    });
-    std::vector<BuildingScript*> chosen;
-    floors = 0;
-    pieces = 0;
-    for (BuildingScript* b : buildings) {
-      if (floors >= 100) break;
-      chosen.push_back(b);
-      floors += static_cast<int>(b->floors.size());
-      for (auto& f : b->floors) pieces += static_cast<int>(f->rigids.size()) - 1;
-    }
+    const ChosenBuildings picked = NearestBreakableBuildings(c.generators, 100);
+    const std::vector<BuildingScript*>& chosen = picked.buildings;
+    floors = picked.floors;
+    pieces = picked.pieces;
     state.ResumeTiming();
     auto t0 = Clock::now();
     for (BuildingScript* b : chosen) {

@@ -109,20 +109,10 @@ Figures RunOnce(const Options& o) {
   engine.RunFrames(std::max(3, static_cast<int>(o.settle * 60.0f)));
   // The buildings nearest the start of the street, until 100 floors: their walls go, then every
   // floor explodes, as a destruction by the player or the robot does.
-  std::vector<BuildingScript*> buildings;
-  for (BuildingGenerator* g : generators)
-    for (auto& lot : g->buildings)
-      if (auto* b = lot->GetComponent<BuildingScript>()) buildings.push_back(b);
-  std::sort(buildings.begin(), buildings.end(), [](BuildingScript* a, BuildingScript* b) {
-    return a->transform()->position().z < b->transform()->position().z;
-  });
-  std::vector<BuildingScript*> chosen;
-  for (BuildingScript* b : buildings) {
-    if (f.floors >= 100) break;
-    chosen.push_back(b);
-    f.floors += static_cast<int>(b->floors.size());
-    for (auto& floor : b->floors) f.pieces += static_cast<int>(floor->rigids.size()) - 1;
-  }
+  const bench::ChosenBuildings picked = bench::NearestBreakableBuildings(generators, 100);
+  const std::vector<BuildingScript*>& chosen = picked.buildings;
+  f.floors = picked.floors;
+  f.pieces = picked.pieces;
   engine.measureStages = true;
   const auto t0 = std::chrono::steady_clock::now();
   for (BuildingScript* b : chosen) {
