@@ -67,8 +67,7 @@ void OptimizerScript::OnTriggerEnter(Collider* other) {
   if (!other || other->gameObject()->tag() != "BrokenWall") return;
   // One still watched (shrinking, it may have left and dropped back in) goes through SwitchOff,
   // which gives it back its own size.
-  size_t index = 0;
-  while (index < watched_.size() && watched_[index].piece.get() != other) ++index;
+  const size_t index = Find(other);
   const bool watched = index < watched_.size();
   if (TopOf(*other) <= Top()) {
     if (watched) SwitchOff(index);
@@ -81,18 +80,23 @@ void OptimizerScript::OnTriggerEnter(Collider* other) {
 
 void OptimizerScript::OnTriggerExit(Collider* other) {
   // One that is shrinking goes on: its smaller bounds may well leave the top behind.
-  for (size_t i = 0; i < watched_.size(); ++i)
-    if (watched_[i].piece.get() == other && watched_[i].shrunk < 0.0f) {
-      watched_[i] = watched_.back();
-      watched_.pop_back();
-      return;
-    }
+  if (const size_t i = Find(other); i < watched_.size() && watched_[i].shrunk < 0.0f) Forget(i);
+}
+
+size_t OptimizerScript::Find(const Collider* piece) const {
+  size_t i = 0;
+  while (i < watched_.size() && watched_[i].piece.get() != piece) ++i;
+  return i;
+}
+
+void OptimizerScript::Forget(size_t index) {
+  watched_[index] = watched_.back();
+  watched_.pop_back();
 }
 
 void OptimizerScript::SwitchOff(size_t index) {
   Watched w = watched_[index];
-  watched_[index] = watched_.back();
-  watched_.pop_back();
+  Forget(index);
   Collider* piece = w.piece.get();
   if (!piece) return;
   // Off at its own size: it is not brought back here, but whoever brings it back gets it whole.
@@ -114,9 +118,7 @@ void OptimizerScript::FixedUpdate() {
     Watched& w = watched_[i];
     Collider* piece = w.piece.get();
     if (!piece || !piece->gameObject()->activeInHierarchy()) {
-      // Gone or switched off elsewhere: nothing to watch.
-      watched_[i] = watched_.back();
-      watched_.pop_back();
+      Forget(i);  // gone or switched off elsewhere: nothing to watch
       continue;
     }
     w.inside += dt;

@@ -47,6 +47,10 @@ class OptimizerScript : public Singleton<OptimizerScript> {
     float shrunk = -1.0f;  // seconds of shrinking, or below 0 before it starts
     Vec3 scale;            // the piece's own local scale
   };
+  // The index of a watched piece, or watched_.size() when it is not watched.
+  size_t Find(const Collider* piece) const;
+  // Drops an entry (the last takes its place).
+  void Forget(size_t index);
   void SwitchOff(size_t index);
   void Release();
 
