@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/SlabPool.h"
 #include "platform/physics/BulletHeap.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,8 +37,8 @@ MemoryUse MemoryUse::Now() {
   m.heapBytes = static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
   const struct mallinfo2 info = mallinfo2();
-  // Small blocks in use plus the large ones mapped on their own.
-  m.heapBytes = static_cast<int64_t>(info.uordblks + info.hblkhd);
+  // Small blocks in use plus the large ones mapped on their own, plus the pools' slabs.
+  m.heapBytes = static_cast<int64_t>(info.uordblks + info.hblkhd + SlabPool::MappedBytes());
 #endif
   m.residentKb = ResidentKb();
   m.bulletPooledBytes = physics::BulletHeap::pool().stats().pooledBytes;

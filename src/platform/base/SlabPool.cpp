@@ -8,6 +8,10 @@
 #if defined(__SANITIZE_ADDRESS__)
 #define CR_SLAB_POOL_HEAP 1
 #endif
+#if defined(__linux__) && !CR_SLAB_POOL_HEAP
+#include <sys/mman.h>
+#define CR_SLAB_CHUNKS 1
+#endif
 
 namespace cr {
 
@@ -29,7 +33,57 @@ class SpinLock {
   std::atomic_flag& flag_;
 };
 
+// Bytes of the slabs handed out from mapped chunks.
+std::atomic<std::size_t> gSlabBytes{0};
+
+#if CR_SLAB_CHUNKS
+// New slabs are cut from 2 MB chunks mapped and filled in one go (a huge page where the system
+// gives them): a level load that needs hundreds of new slabs then pays a few mappings instead of a
+// page fault for every 4 KB it first touches. Chunks are kept, as slabs are.
+constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+
+void* MapChunk() {
+  // Twice the size, so a 2 MB-aligned chunk lies inside; the rest goes back at once.
+  void* raw = mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t chunk = (start + kChunkBytes - 1) & ~(uintptr_t{kChunkBytes} - 1);
+  if (chunk > start) munmap(raw, chunk - start);
+  if (const uintptr_t tail = start + 2 * kChunkBytes - (chunk + kChunkBytes); tail > 0)
+    munmap(reinterpret_cast<void*>(chunk + kChunkBytes), tail);
+  void* p = reinterpret_cast<void*>(chunk);
+  madvise(p, kChunkBytes, MADV_HUGEPAGE);  // a hint; refused where huge pages are off
+#ifdef MADV_POPULATE_WRITE
+  madvise(p, kChunkBytes, MADV_POPULATE_WRITE);  // older kernels refuse it: pages then fault one by one
+#endif
+  return p;
+}
+#endif
+
+void* NewSlab() {
+#if CR_SLAB_CHUNKS
+  static std::atomic_flag lock = ATOMIC_FLAG_INIT;
+  static char* next = nullptr;
+  static char* end = nullptr;
+  SpinLock hold(lock);
+  if (next == end) {
+    auto* chunk = static_cast<char*>(MapChunk());
+    if (!chunk) return std::aligned_alloc(SlabPool::kSlabBytes, SlabPool::kSlabBytes);
+    next = chunk;
+    end = chunk + kChunkBytes;
+  }
+  gSlabBytes.fetch_add(SlabPool::kSlabBytes, std::memory_order_relaxed);
+  void* slab = next;
+  next += SlabPool::kSlabBytes;
+  return slab;
+#else
+  return std::aligned_alloc(SlabPool::kSlabBytes, SlabPool::kSlabBytes);
+#endif
+}
+
 }  // namespace
+
+std::size_t SlabPool::MappedBytes() { return gSlabBytes.load(std::memory_order_relaxed); }
 
 struct SlabPool::Slab {
   SlabPool* owner;
@@ -63,7 +117,7 @@ void* SlabPool::Allocate() {
   Slab* s = firstFree_;
   while (s && s->freeCount == 0) s = s->next;
   if (!s) {
-    s = static_cast<Slab*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
+    s = static_cast<Slab*>(NewSlab());
     if (!s) throw std::bad_alloc();
     const auto blocks = static_cast<uint32_t>((kSlabBytes - kSlabHeader) / stride_);
     *s = Slab{this, nullptr, kMagic, blocks, static_cast<uint32_t>(slabs_), 0, {}};

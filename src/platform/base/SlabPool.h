@@ -44,8 +44,11 @@ class SlabPool {
   static void Free(void* block);
 
   std::size_t stride() const { return stride_; }
-  // Slabs taken from the heap so far.
+  // Slabs taken so far.
   std::size_t slabCount() const { return slabs_; }
+  // Bytes of all pools' slabs that lie outside the heap (where the system lets them be mapped in
+  // chunks; elsewhere slabs are heap blocks and this stays 0).
+  static std::size_t MappedBytes();
 
  private:
   static constexpr std::size_t Stride(std::size_t size, std::size_t alignment) {

@@ -63,6 +63,37 @@ TEST(SlabPoolTest, BlocksLieSideBySideAndGivenBackOnesAreReusedInOrderByTheirOwn
   }
 }
 
+TEST(SlabPoolTest, SlabsCutFromOneMappingAfterAnotherAreWholeAndApart) {
+  // More slabs than one mapped chunk holds, so at least one chunk's end is crossed.
+  SlabPool pool(SlabPool::kLargest, 16);
+  const std::size_t perSlab = (SlabPool::kSlabBytes - SlabPool::kSlabHeader) / SlabPool::kLargest;
+  const std::size_t slabs = 300;
+  [[maybe_unused]] const std::size_t mappedBefore = SlabPool::MappedBytes();
+  std::vector<void*> blocks;
+  for (std::size_t i = 0; i < slabs * perSlab; ++i) {
+    blocks.push_back(pool.Allocate());
+    std::fill_n(static_cast<unsigned char*>(blocks.back()), SlabPool::kLargest, static_cast<unsigned char>(i));
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto* p = static_cast<const unsigned char*>(blocks[i]);
+    ASSERT_TRUE(std::all_of(p, p + SlabPool::kLargest, [&](unsigned char x) { return x == static_cast<unsigned char>(i); }))
+        << "block " << i << " was written over";
+  }
+  if (kPooled) {
+    EXPECT_EQ(pool.slabCount(), slabs);
+    std::vector<uintptr_t> starts;
+    for (void* b : blocks) starts.push_back(At(b) & ~(uintptr_t{SlabPool::kSlabBytes} - 1));
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    EXPECT_EQ(starts.size(), slabs);
+#if defined(__linux__)
+    // Slabs outside the heap are counted one by one, whatever the size of the mapping they came from.
+    EXPECT_EQ(SlabPool::MappedBytes() - mappedBefore, slabs * SlabPool::kSlabBytes);
+#endif
+  }
+  for (void* b : blocks) SlabPool::Free(b);
+}
+
 TEST(SlabPoolTest, SharedPoolsAreOnePerSizeClassAndAlignment) {
   EXPECT_EQ(&SlabPool::ForSize(17, 8), &SlabPool::ForSize(32, 16));
   EXPECT_NE(&SlabPool::ForSize(32, 16), &SlabPool::ForSize(48, 16));
