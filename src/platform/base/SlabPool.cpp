@@ -60,6 +60,7 @@ void* MapChunk() {
 }
 #endif
 
+#if !CR_SLAB_POOL_HEAP
 void* NewSlab() {
 #if CR_SLAB_CHUNKS
   static std::atomic_flag lock = ATOMIC_FLAG_INIT;
@@ -80,6 +81,7 @@ void* NewSlab() {
   return std::aligned_alloc(SlabPool::kSlabBytes, SlabPool::kSlabBytes);
 #endif
 }
+#endif
 
 }  // namespace
 
