@@ -37,13 +37,13 @@ class SpinLock {
 std::atomic<std::size_t> gSlabBytes{0};
 
 #if CR_SLAB_CHUNKS
-// New slabs are cut from 2 MB chunks mapped and filled in one go (a huge page where the system
-// gives them): a level load that needs hundreds of new slabs then pays a few mappings instead of a
-// page fault for every 4 KB it first touches. Chunks are kept, as slabs are.
+// New slabs are cut from 2 MB chunks mapped and filled in one go: a level load that needs hundreds
+// of new slabs then pays a few mappings instead of a page fault for every 4 KB it first touches.
+// Chunks are kept, as slabs are. No huge pages: getting one fresh could stall a load by 20 ms.
 constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
 
 void* MapChunk() {
-  // Twice the size, so a 2 MB-aligned chunk lies inside; the rest goes back at once.
+  // Twice the size, so an aligned chunk lies inside; the rest goes back at once.
   void* raw = mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(raw);
@@ -52,7 +52,6 @@ void* MapChunk() {
   if (const uintptr_t tail = start + 2 * kChunkBytes - (chunk + kChunkBytes); tail > 0)
     munmap(reinterpret_cast<void*>(chunk + kChunkBytes), tail);
   void* p = reinterpret_cast<void*>(chunk);
-  madvise(p, kChunkBytes, MADV_HUGEPAGE);  // a hint; refused where huge pages are off
 #ifdef MADV_POPULATE_WRITE
   madvise(p, kChunkBytes, MADV_POPULATE_WRITE);  // older kernels refuse it: pages then fault one by one
 #endif
