@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,13 @@ double CpuMs() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Page faults of this thread so far (a fresh page the load touches costs one).
+double MinorFaults() {
+  rusage u;
+  getrusage(RUSAGE_THREAD, &u);
+  return static_cast<double>(u.ru_minflt);
 }
 
 double Median(std::vector<double> v) {
@@ -75,12 +83,14 @@ void BM_LoadShippedLevel(benchmark::State& state) {
     return;
   }
   const std::string name = levels._levelNames[index];
-  std::vector<double> create, frame, total, after;
+  std::vector<double> create, frame, total, after, faults;
   for (auto _ : state) {
     double createMs = 0;
+    const double f0 = MinorFaults();
     const double t0 = CpuMs();
     LoadOnce(game, levels, name, createMs);
     const double t2 = CpuMs();
+    faults.push_back(MinorFaults() - f0);
     create.push_back(createMs);
     frame.push_back(t2 - t0 - createMs);
     total.push_back(t2 - t0);
@@ -100,6 +110,8 @@ void BM_LoadShippedLevel(benchmark::State& state) {
   state.counters["min_ms"] = *std::min_element(total.begin(), total.end());
   state.counters["worst_ms"] = *std::max_element(total.begin(), total.end());
   state.counters["next_two_frames_ms"] = Median(after);
+  state.counters["page_faults"] = Median(faults);
+  state.counters["most_page_faults"] = *std::max_element(faults.begin(), faults.end());
 }
 BENCHMARK(BM_LoadShippedLevel)->DenseRange(0, 11)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
