@@ -1,5 +1,7 @@
 #include "platform/base/BlockPool.h"
 
+#include "platform/base/FilledPages.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -49,7 +51,10 @@ void BlockPool::NoteFresh(std::size_t size) {
 
 void* BlockPool::Carve(std::size_t bytes) {
   if (chunkLeft_ < bytes) {
-    char* c = static_cast<char*>(FromHeap(kChunkBytes));
+    // Filled pages where the system gives them: a pool growing by a level's worth of Bullet objects
+    // then takes no page fault per 4 KB.
+    char* c = static_cast<char*>(MapFilledPages(kChunkBytes, kHeader));
+    if (!c) c = static_cast<char*>(FromHeap(kChunkBytes));
     *reinterpret_cast<void**>(c) = chunks_;
     chunks_ = c;
     chunk_ = c + kHeader;

@@ -1,5 +1,7 @@
 #include "platform/base/SlabPool.h"
 
+#include "platform/base/FilledPages.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #define CR_SLAB_POOL_HEAP 1
 #endif
 #if defined(__linux__) && !CR_SLAB_POOL_HEAP
-#include <sys/mman.h>
 #define CR_SLAB_CHUNKS 1
 #endif
 
@@ -37,26 +38,10 @@ class SpinLock {
 std::atomic<std::size_t> gSlabBytes{0};
 
 #if CR_SLAB_CHUNKS
-// New slabs are cut from 2 MB chunks mapped and filled in one go: a level load that needs hundreds
-// of new slabs then pays a few mappings instead of a page fault for every 4 KB it first touches.
-// Chunks are kept, as slabs are. No huge pages: getting one fresh could stall a load by 20 ms.
+// New slabs are cut from 2 MB chunks whose pages are filled in one call, so a level load that needs
+// hundreds of new slabs pays a few calls instead of a page fault for every 4 KB it first touches.
+// Chunks are kept, as slabs are. Not marked for huge pages: getting one fresh could stall a load by 20 ms.
 constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
-
-void* MapChunk() {
-  // Twice the size, so an aligned chunk lies inside; the rest goes back at once.
-  void* raw = mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t chunk = (start + kChunkBytes - 1) & ~(uintptr_t{kChunkBytes} - 1);
-  if (chunk > start) munmap(raw, chunk - start);
-  if (const uintptr_t tail = start + 2 * kChunkBytes - (chunk + kChunkBytes); tail > 0)
-    munmap(reinterpret_cast<void*>(chunk + kChunkBytes), tail);
-  void* p = reinterpret_cast<void*>(chunk);
-#ifdef MADV_POPULATE_WRITE
-  madvise(p, kChunkBytes, MADV_POPULATE_WRITE);  // older kernels refuse it: pages then fault one by one
-#endif
-  return p;
-}
 #endif
 
 #if !CR_SLAB_POOL_HEAP
@@ -67,7 +52,7 @@ void* NewSlab() {
   static char* end = nullptr;
   SpinLock hold(lock);
   if (next == end) {
-    auto* chunk = static_cast<char*>(MapChunk());
+    auto* chunk = static_cast<char*>(MapFilledPages(kChunkBytes, SlabPool::kSlabBytes));
     if (!chunk) return std::aligned_alloc(SlabPool::kSlabBytes, SlabPool::kSlabBytes);
     next = chunk;
     end = chunk + kChunkBytes;

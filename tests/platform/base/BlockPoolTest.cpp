@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "SceneFixture.h"
@@ -44,6 +46,26 @@ TEST(BlockPoolTest, BlocksGivenBackAreReusedAndLargeOnesAlwaysComeFresh) {
     for (void* p : blocks) pool.Free(p);
   }
   pool.Free(nullptr);  // ignored
+}
+
+TEST(BlockPoolTest, BlocksCarvedAcrossManyChunksAreWholeAndApart) {
+  // A few megabytes of small blocks: the pool takes many chunks of memory one after another.
+  static BlockPool pool(BlockPool::kLargestPooled);
+  const std::size_t sizes[] = {16, 4000, 16384, 48};
+  std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+  for (int i = 0; i < 1200; ++i) {
+    const std::size_t size = sizes[i % 4];
+    auto* p = static_cast<unsigned char*>(pool.Allocate(size, 16));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    std::fill_n(p, size, static_cast<unsigned char>(i));
+    blocks.emplace_back(p, size);
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto [p, size] = blocks[i];
+    ASSERT_TRUE(std::all_of(p, p + size, [&](unsigned char x) { return x == static_cast<unsigned char>(i); }))
+        << "block " << i << " was written over";
+  }
+  for (const auto& [p, size] : blocks) pool.Free(p);
 }
 
 TEST(BlockPoolTest, ReservedRoomIsTakenOnceAndServesLaterBlocksWithoutNewMemory) {
