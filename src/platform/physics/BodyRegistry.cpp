@@ -67,6 +67,49 @@ struct PairFinder final : btDbvt::ICollide {
   btDbvtBroadphase& bp;
 };
 
+// Whether the object a proxy stands for waits to be destroyed (a body's core: the body's object).
+bool Leaving(const ProxyInfo& i) {
+  const GameObject* go = i.collider ? i.collider->go : i.body->rb->gameObject();
+  return go->destroyPending();
+}
+
+// A batch's pairs, walking a tree made for the walk (its leaves are proxies) against a broadphase
+// set. From the fresh tree (the batch's triggers and dynamic bodies) every pair counts; from the
+// others (triggers and dynamic bodies already in the world) only those with the batch's solids,
+// as their pairs with the rest exist already. A trigger pair with a side waiting to be destroyed
+// can start nothing: it is left out.
+struct BatchPairFinder final : btDbvt::ICollide {
+  BatchPairFinder(btDbvtBroadphase& bp, uint32_t batch, bool fresh) : bp(bp), batch(batch), fresh(fresh) {}
+  void Process(const btDbvtNode* setLeaf, const btDbvtNode* walkLeaf) override {
+    auto* pa = static_cast<btDbvtProxy*>(setLeaf->data);
+    auto* pb = static_cast<btDbvtProxy*>(walkLeaf->data);
+    if (pa == pb) return;
+    auto* ia = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pa->m_clientObject)));
+    auto* ib = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pb->m_clientObject)));
+    const bool aInBatch = ia && ia->batch == batch;
+    if (fresh) {
+      // Both fresh: met from each side, counted from the lower id's.
+      if (aInBatch && ia->fresh && pa->m_uniqueId > pb->m_uniqueId) return;
+    } else if (!aInBatch || ia->fresh) {
+      return;
+    }
+    if (ia && ib && (IsTrigger(ia) || IsTrigger(ib))) {
+      const bool la = Leaving(*ia), lb = Leaving(*ib);
+      if (la || lb) {
+        ia->leftOut |= la;
+        ib->leftOut |= lb;
+        return;
+      }
+    }
+    if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+    bp.m_paircache->addOverlappingPair(pa, pb);
+    ++bp.m_newpairs;
+  }
+  btDbvtBroadphase& bp;
+  uint32_t batch;
+  bool fresh;
+};
+
 btScalar Volume(const ShapeDims& d) {
   switch (d.kind) {
     case Collider::Shape::Box: return 8 * d.half.x() * d.half.y() * d.half.z();
@@ -701,6 +744,7 @@ void BodyRegistry::MoveOwnObject(ColliderState& c, const btTransform& pose) {
   c.object->setWorldTransform(pose);
   c.object->setInterpolationWorldTransform(pose);
   w_.world.updateSingleAabb(c.object.get());
+  Touched(c.object.get());
 }
 
 void BodyRegistry::Attach(ColliderState& c, BodyState* owner) {
@@ -773,6 +817,7 @@ void BodyRegistry::SyncBodyTriggers(BodyState& b, bool active) {
     t->object->setInterpolationWorldTransform(t->object->getWorldTransform());
     t->object->forceActivationState(active ? ACTIVE_TAG : ISLAND_SLEEPING);
     w_.world.updateSingleAabb(t->object.get());
+    Touched(t->object.get());
   }
 }
 
@@ -1029,25 +1074,66 @@ void BodyRegistry::BeginPairBatch() {
 
 void BodyRegistry::EndPairBatch() {
   pairBatch_ = false;
+  const uint32_t batch = ++batchSerial_;
   // The bounds the next step gives what is awake (the contact margin added), so that the step
   // finds them unchanged and does not search again; sleepers keep the bounds they came in with.
   btDbvtBroadphase& bp = w_.broadphase;
   for (btCollisionObject* o : batchAdded_) {
     btBroadphaseProxy* h = o->getBroadphaseHandle();
-    if (!h) continue;
+    auto* info = const_cast<ProxyInfo*>(InfoOf(o));
+    if (!h || !info || info->batch == batch) continue;  // gone again, or listed twice
+    info->batch = batch;
+    info->fresh = IsTrigger(info) || (!info->collider && MotionOf(info) == Motion::Dynamic);
     if (o->isActive()) w_.world.updateSingleAabb(o);
     // Statics of a new level (a street's walls, pavements, boxes on walls) rest from the start:
     // the walk below then never meets their thousands of pairs with each other. Kinematic bodies
     // stay: an awake one's first step would take it out again at once.
     if (o->isStaticObject() && !o->isKinematicObject()) Rest(bp, static_cast<btDbvtProxy*>(h));
+    if (info->fresh) freshTree_.insert(static_cast<btDbvtProxy*>(h)->leaf->volume, h);
   }
   batchAdded_.clear();
   bp.m_deferedcollide = false;
-  // The other new proxies sit in the moving set: its pairs among itself and with the resting set.
-  PairFinder finder(bp);
-  bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[1].m_root, finder);
-  bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[0].m_root, finder);
+  // Solids pair only with a dynamic body or a trigger: the batch's own solids (a level's
+  // thousands of floors and walls) are met from the side of the triggers and dynamic bodies, the
+  // batch's and those already in the world, never walked against each other or the statics.
+  auto other = [&](btCollisionObject* o) {
+    btBroadphaseProxy* h = o->getBroadphaseHandle();
+    auto* info = const_cast<ProxyInfo*>(InfoOf(o));
+    if (!h || !info || info->batch == batch) return;
+    // A trigger waiting to be destroyed starts no pair with what is new.
+    if (IsTrigger(info) && Leaving(*info)) {
+      info->leftOut = true;
+      return;
+    }
+    othersTree_.insert(static_cast<btDbvtProxy*>(h)->leaf->volume, h);
+  };
+  for (BodyState* b : dynamics) {
+    if (b->inBullet) other(b->body.get());
+    for (ColliderState* t : b->triggers) other(t->object.get());
+  }
+  for (BodyState* b : kinematics)
+    for (ColliderState* t : b->triggers) other(t->object.get());
+  for (ColliderState* c : statics)
+    if (c->trigger) other(c->object.get());
+  BatchPairFinder fresh(bp, batch, true), others(bp, batch, false);
+  for (btDbvt& set : bp.m_sets) {
+    set.collideTTpersistentStack(set.m_root, freshTree_.m_root, fresh);
+    set.collideTTpersistentStack(set.m_root, othersTree_.m_root, others);
+  }
+  for (btDbvt* t : {&freshTree_, &othersTree_}) {
+    t->clear();
+    t->m_leaves = 0;  // which clear leaves as it was
+  }
   bp.m_needcleanup = true;
+}
+
+void BodyRegistry::Rejoin(ProxyInfo& info, btCollisionObject* object) {
+  info.leftOut = false;
+  btBroadphaseProxy* h = object ? object->getBroadphaseHandle() : nullptr;
+  if (!h) return;
+  btDbvtBroadphase& bp = w_.broadphase;
+  PairFinder finder(bp);
+  for (btDbvt& set : bp.m_sets) set.collideTTpersistentStack(set.m_root, static_cast<btDbvtProxy*>(h)->leaf, finder);
 }
 
 void BodyRegistry::LayerChanged(GameObject& go) {

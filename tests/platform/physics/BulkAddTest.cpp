@@ -157,6 +157,81 @@ TEST_F(BulkAddTest, SolidsOfALevelMovedLaterMeetWhatTheyReach) {
   }
 }
 
+// A level made while the one it replaces waits to be destroyed (both are in the world for the rest
+// of that frame) pairs as a level made on empty ground; an object kept from the old level (moved
+// out of its tree) meets the new one as soon as it lives on.
+TEST_F(BulkAddTest, ALevelMadeOverTheOneItReplacesPairsAsOneMadeOnEmptyGround) {
+  Ground();
+  GameObject* old = Create("Old");
+  for (int i = 0; i < 160; ++i) {
+    const float x = static_cast<float>(i) * 0.8f - 64.0f;
+    GameObject* t = Box(("OldT" + std::to_string(i)).c_str(), {x, 0.4f, 0.0f}, {1, 1, 1}, old->transform());
+    t->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    Body(t, 1, true);
+    if (i % 4 == 0) Box(("OldK" + std::to_string(i)).c_str(), {x, 0.2f, 0.9f}, {1, 0.4f, 1}, old->transform());
+  }
+  // A trigger of the old level that is kept, and its twin beside the street on empty ground.
+  auto keeper = [&](const char* name, float z, Transform* parent) {
+    GameObject* k = Box(name, {0.3f, 0.4f, z + 0.45f}, {3, 1, 1}, parent);
+    k->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    Body(k, 1, true);
+    return Log(k);
+  };
+  ContactLog* kept = keeper("NKeep", 0.0f, old->transform());
+  ContactLog* twin = keeper("MKeep", 40.0f, nullptr);
+  // The two creep, as the player's zones do, so that their moves stay within their loose bounds.
+  auto creep = [&] {
+    for (ContactLog* log : {kept, twin}) log->transform()->SetPosition(log->transform()->position() + Vec3{0, 0.0005f, 0});
+    Step();
+  };
+  for (int i = 0; i < 3; ++i) creep();
+  scene().Destroy(old);
+  kept->events.clear();
+  twin->events.clear();
+  std::vector<ContactLog*> over = Street("N", 0.0f, false);
+  std::vector<ContactLog*> beside = Street("M", 40.0f, false);
+  creep();
+  kept->transform()->SetParent(nullptr);
+  for (auto* group : {&over, &beside})
+    for (ContactLog* log : *group) log->transform()->SetPosition(log->transform()->position() + Vec3{0, 0.001f, 0});
+  creep();
+  scene().RunEndOfFrame();
+  creep();
+  // The kept one also hears the old level leave.
+  std::erase_if(kept->events, [](const std::string& e) { return e.rfind("Exit:Old", 0) == 0; });
+  EXPECT_FALSE(twin->events.empty());
+  EXPECT_EQ(Stripped(kept, "N"), Stripped(twin, "M"));
+  for (size_t i = 0; i < over.size(); ++i) {
+    SCOPED_TRACE("trigger " + std::to_string(i));
+    EXPECT_EQ(Stripped(over[i], "N"), Stripped(beside[i], "M"));
+  }
+}
+
+// Bodies and triggers already in the world when a level comes in meet its solids: a ball falling
+// onto a kinematic wall, a static zone the walls stand in.
+TEST_F(BulkAddTest, WhatWasThereBeforeALevelMeetsItsSolids) {
+  GameObject* ball = Ball("Ball", {6.5f, 1.5f, 0.0f}, 0.4f);
+  Body(ball);
+  ContactLog* ballLog = Log(ball);
+  GameObject* zone = Box("Zone", {2.25f, 0, 3}, {1, 2, 1});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  ContactLog* zoneLog = Log(zone);
+  Steps(2);
+  for (int i = 0; i < 200; ++i) {
+    const float x = static_cast<float>(i % 20) * 0.5f, z = static_cast<float>(i / 20) * 3.0f;
+    GameObject* wall = Box(("Wall" + std::to_string(i)).c_str(), {x, 0, z});
+    if (i % 2 == 1) Body(wall, 1, true);
+  }
+  Steps(60);
+  EXPECT_NEAR(ball->transform()->position().y, 0.9f, 0.05f);
+  ASSERT_FALSE(ballLog->events.empty());
+  EXPECT_EQ(ballLog->events.front().rfind("Hit:Wall", 0), 0u) << ballLog->events.front();
+  // Only the kinematic ones: two statics never pair.
+  std::vector<std::string> entered = zoneLog->events;
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Wall23", "Enter:Wall25"}));
+}
+
 // A trigger overlapping statics made before it (its pairs as the higher serial) and after it (as
 // the lower), next to a second trigger on the same statics that stays.
 TEST_F(BulkAddTest, ATriggerThatLeavesEndsEachOfItsPairsOnce) {
