@@ -620,10 +620,12 @@ void BodyRegistry::RebuildBody(BodyState& b) {
     }
   }
   SetSerials(b);
-  ApplyMotion(b);
   // A kinematic body with no solid collider has nothing to do in Bullet: its triggers follow its
-  // transform on their own.
-  if (!b.solids.empty() || b.motion == Motion::Dynamic) AddCoreToBullet(b);
+  // transform on their own. Its settings reach the Bullet body with the rebuild that brings it in.
+  if (!b.solids.empty() || b.motion == Motion::Dynamic) {
+    ApplyMotion(b);
+    AddCoreToBullet(b);
+  }
   // A sleeping kinematic body is met by nothing that sleeps (a static trigger): its new shape must
   // be looked at once, as a move would be.
   if (b.inBullet && b.motion == Motion::Kinematic) b.body->activate(true);
@@ -647,12 +649,13 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   }
   if (b.inBullet && b.motion == Motion::Dynamic) b.body->activate(true);
   if (b.motion == Motion::Kinematic && !b.triggers.empty()) {
-    // Its triggers sleep when it does: out of Bullet, as soon as it stops moving.
-    if (!b.inBullet) {
+    // Its triggers sleep when it does; out of Bullet nothing moves it here: they sleep now.
+    if (b.inBullet) {
+      w_.sync.MarkAwake(b);
+    } else {
       b.body->forceActivationState(ISLAND_SLEEPING);
       SyncBodyTriggers(b, false);
     }
-    w_.sync.MarkAwake(b);
   }
   if (wake) WakeAround(lo, hi, *b.rb->gameObject());
   for (JointState* j : b.joints)
@@ -743,8 +746,24 @@ void BodyRegistry::RemoveOwnObject(ColliderState& c) {
 void BodyRegistry::MoveOwnObject(ColliderState& c, const btTransform& pose) {
   c.object->setWorldTransform(pose);
   c.object->setInterpolationWorldTransform(pose);
-  w_.world.updateSingleAabb(c.object.get());
-  Touched(c.object.get());
+  RefreshBounds(*c.object);
+}
+
+void BodyRegistry::RefreshBounds(btCollisionObject& o) {
+  // The bounds Bullet would give it (its shape's, widened by the contact threshold): a trigger put
+  // to sleep or placed where it already is (a level's thousands, as they arrive) keeps its place in
+  // the tree, which Bullet would take it out of and put back.
+  const btBroadphaseProxy* h = o.getBroadphaseHandle();
+  if (h) {
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= margin;
+    hi += margin;
+    if (lo == h->m_aabbMin && hi == h->m_aabbMax) return;
+  }
+  w_.world.updateSingleAabb(&o);
+  Touched(&o);
 }
 
 void BodyRegistry::Attach(ColliderState& c, BodyState* owner) {
@@ -816,8 +835,7 @@ void BodyRegistry::SyncBodyTriggers(BodyState& b, bool active) {
     t->object->setWorldTransform(pose * t->local);
     t->object->setInterpolationWorldTransform(t->object->getWorldTransform());
     t->object->forceActivationState(active ? ACTIVE_TAG : ISLAND_SLEEPING);
-    w_.world.updateSingleAabb(t->object.get());
-    Touched(t->object.get());
+    RefreshBounds(*t->object);
   }
 }
 

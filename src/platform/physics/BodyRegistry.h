@@ -77,6 +77,8 @@ class BodyRegistry {
   void AddOwnObject(ColliderState& c);
   void RemoveOwnObject(ColliderState& c);
   void MoveOwnObject(ColliderState& c, const btTransform& pose);
+  // A collider's own object, moved or put to sleep: its broadphase bounds follow.
+  void RefreshBounds(btCollisionObject& o);
   // Moves a body's triggers to its pose and gives them its activation.
   void SyncBodyTriggers(BodyState& b, bool active);
   // The collider a Bullet object (and, for a compound, its child) stands for.
