@@ -546,6 +546,15 @@ void BodyRegistry::RemoveCoreFromBullet(BodyState& b) {
   b.inBullet = false;
 }
 
+void BodyRegistry::DropCore(BodyState& b) {
+  if (!b.inBullet) return;
+  const btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+  const btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+  const bool solid = b.body->getCollisionShape() && b.body->getCollisionShape() != &Placeholder();
+  RemoveCoreFromBullet(b);
+  if (solid && !Quiet(b.rb->scene())) WakeAround(lo, hi, *b.rb->gameObject());
+}
+
 void BodyRegistry::RebuildBody(BodyState& b) {
   b.dirty = false;
   if (!b.inWorld) return;
@@ -815,11 +824,16 @@ void BodyRegistry::Detach(ColliderState& c, bool rebuildNow) {
   } else {
     std::erase(owner->solids, &c);
     c.childIndex = -1;
-    if (rebuildNow) {
+    if (!rebuildNow) {
+      MarkDirty(*owner);
+    } else if (const Lifetime l = owner->rb->gameObject()->lifetime(); l == Lifetime::Destroying || l == Lifetime::Gone) {
+      // The collider's shape goes right after, and the body with it (a level root's floors, one
+      // collider after another): out of Bullet now, with no rebuild that its own removal undoes.
+      MarkDirty(*owner);
+      DropCore(*owner);
+    } else {
       // The collider's shape may go away right after: the body must stop using it now.
       RebuildBody(*owner);
-    } else {
-      MarkDirty(*owner);
     }
   }
   c.attached = false;

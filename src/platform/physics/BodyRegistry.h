@@ -71,6 +71,8 @@ class BodyRegistry {
   // With rebuildNow the body stops using the collider's shape at once (it may go right after).
   void Detach(ColliderState& c, bool rebuildNow);
   void RebuildBody(BodyState& b);
+  // Takes the body's core out of Bullet, waking what rested on it; a rebuild brings it back.
+  void DropCore(BodyState& b);
   void UpdateNested(BodyState& b);
   void BuildShape(ColliderState& c);
   btTransform ColliderPose(const ColliderState& c) const;
