@@ -10,6 +10,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
+#include "platform/physics/BulletWorld.h"
 #include "platform/physics/PairRecord.h"
 #include "platform/physics/PhysicMaterial.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -535,6 +536,8 @@ void BodyRegistry::AddCoreToBullet(BodyState& b) {
     mask |= FilterMask(c->layer);
   }
   ReservePartners(b.info);
+  // A kinematic body is woken as it comes in: the batch's end would give it its bounds.
+  w_.world.widenNext = pairBatch_ && b.motion == Motion::Kinematic;
   w_.world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   b.inBullet = true;
   if (pairBatch_) batchAdded_.push_back(b.body.get());
@@ -736,9 +739,12 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
   btTransform pose = c.owner ? c.owner->ObjectPoseFromBody() * c.local : ColliderPose(c);
   o.setWorldTransform(pose);
   o.setInterpolationWorldTransform(pose);
-  w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
   // Statics sleep for good: Bullet then skips their pairs with sleeping bodies.
   bool awake = c.owner && c.owner->body && c.owner->body->isActive();
+  // A body's trigger that its rebuild in this flush will place (or the batch's end, awake) gets
+  // the bounds it would get there.
+  w_.world.widenNext = c.owner && (c.owner->dirty || (pairBatch_ && awake));
+  w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
   o.forceActivationState(awake ? ACTIVE_TAG : ISLAND_SLEEPING);
   if (pairBatch_) batchAdded_.push_back(&o);
 }
@@ -763,13 +769,13 @@ void BodyRegistry::RefreshBounds(btCollisionObject& o) {
   // to sleep or placed where it already is (a level's thousands, as they arrive) keeps its place in
   // the tree, which Bullet would take it out of and put back.
   const btBroadphaseProxy* h = o.getBroadphaseHandle();
-  if (h) {
+  // A moving dynamic body's bounds also reach ahead along its sweep: Bullet's update decides.
+  const bool sweeps = o.getInternalType() == btCollisionObject::CO_RIGID_BODY && !o.isStaticOrKinematicObject();
+  if (h && !sweeps) {
     btVector3 lo, hi;
-    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-    lo -= margin;
-    hi += margin;
-    if (lo == h->m_aabbMin && hi == h->m_aabbMax) return;
+    BulletWorld::StepBounds(o, lo, hi);
+    auto same = [](const btVector3& a, const btVector3& b) { return a.x() == b.x() && a.y() == b.y() && a.z() == b.z(); };
+    if (same(lo, h->m_aabbMin) && same(hi, h->m_aabbMax)) return;
   }
   w_.world.updateSingleAabb(&o);
   Touched(&o);
@@ -1116,7 +1122,7 @@ void BodyRegistry::EndPairBatch() {
     if (!h || !info || info->batch == batch) continue;  // gone again, or listed twice
     info->batch = batch;
     info->fresh = IsTrigger(info) || (!info->collider && MotionOf(info) == Motion::Dynamic);
-    if (o->isActive()) w_.world.updateSingleAabb(o);
+    if (o->isActive()) RefreshBounds(*o);
     // Statics of a new level (a street's walls, pavements, boxes on walls) rest from the start:
     // the walk below then never meets their thousands of pairs with each other. Kinematic bodies
     // stay: an awake one's first step would take it out again at once.

@@ -22,6 +22,14 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
     m_nonStaticRigidBodies.reserve(moving);
   }
 
+  // Set, the next object added comes in with the bounds and the tree leaf that its first bounds
+  // update would give it, which then finds them unchanged (no leaf taken out and put back).
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override;
+  bool widenNext = false;
+  // The bounds a bounds update gives an object that is not a moving dynamic body: its shape's,
+  // widened by the contact threshold.
+  static void StepBounds(const btCollisionObject& o, btVector3& lo, btVector3& hi);
+
   // True while Bullet sweeps fast bodies for continuous collision (the pair filter asks then too).
   static bool sweeping;
 
