@@ -832,9 +832,11 @@ void BodyRegistry::Detach(ColliderState& c, bool rebuildNow) {
     c.childIndex = -1;
     if (!rebuildNow) {
       MarkDirty(*owner);
-    } else if (const Lifetime l = owner->rb->gameObject()->lifetime(); l == Lifetime::Destroying || l == Lifetime::Gone) {
-      // The collider's shape goes right after, and the body with it (a level root's floors, one
-      // collider after another): out of Bullet now, with no rebuild that its own removal undoes.
+    } else if (const Lifetime l = owner->rb->gameObject()->lifetime();
+               l == Lifetime::Destroying || l == Lifetime::Gone || (l == Lifetime::DestroyPending && owner->motion == Motion::Kinematic)) {
+      // The collider's shape may go right after, and the body with it (a level root's floors, one
+      // collider after another as the tree is switched off): out of Bullet now, and rebuilt at the
+      // next flush only if it is still there. A kinematic body's pose is its transform's either way.
       MarkDirty(*owner);
       DropCore(*owner);
     } else {
