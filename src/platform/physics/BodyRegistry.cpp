@@ -744,6 +744,8 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
   // A body's trigger that its rebuild in this flush will place (or the batch's end, awake) gets
   // the bounds it would get there.
   w_.world.widenNext = c.owner && (c.owner->dirty || (pairBatch_ && awake));
+  // A batch's statics rest from the start (see EndPairBatch).
+  w_.broadphase.restNext = pairBatch_ && !c.owner;
   w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
   o.forceActivationState(awake ? ACTIVE_TAG : ISLAND_SLEEPING);
   if (pairBatch_) batchAdded_.push_back(&o);

@@ -54,6 +54,26 @@ void BulletWorld::addCollisionObject(btCollisionObject* o, int group, int mask) 
 
 bool BulletWorld::sweeping = false;
 
+btBroadphaseProxy* Broadphase::createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user, int group,
+                                           int mask, btDispatcher* dispatcher) {
+  if (!restNext || !m_deferedcollide) {
+    restNext = false;
+    return btDbvtBroadphase::createProxy(lo, hi, shapeType, user, group, mask, dispatcher);
+  }
+  restNext = false;
+  // Bullet's own, with the leaf in the resting tree and the proxy at the head of its list.
+  auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(lo, hi, user, group, mask);
+  proxy->stage = STAGECOUNT;
+  proxy->m_uniqueId = ++m_gid;
+  proxy->leaf = m_sets[1].insert(btDbvtVolume::FromMM(lo, hi), proxy);
+  btDbvtProxy*& head = m_stageRoots[STAGECOUNT];
+  proxy->links[0] = nullptr;
+  proxy->links[1] = head;
+  if (head) head->links[0] = proxy;
+  head = proxy;
+  return proxy;
+}
+
 void BulletWorld::integrateTransforms(btScalar timeStep) {
   sweeping = true;
   btDiscreteDynamicsWorld::integrateTransforms(timeStep);

@@ -39,6 +39,17 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
   void saveKinematicState(btScalar timeStep) override;
 };
 
+// Bullet's broadphase; asked to, it puts the next object straight into its resting tree (a new
+// level's statics, which Bullet's staging would move there after a few steps unmoved), instead
+// of into the moving tree to be taken out again at once.
+class Broadphase final : public btDbvtBroadphase {
+ public:
+  using btDbvtBroadphase::btDbvtBroadphase;
+  btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user, int group, int mask,
+                                 btDispatcher* dispatcher) override;
+  bool restNext = false;  // honoured while pair queries are deferred (a batch finds the pairs)
+};
+
 // Bullet's dispatcher with room in its list of manifolds, which otherwise doubles in a step.
 class Dispatcher final : public btCollisionDispatcher {
  public:
