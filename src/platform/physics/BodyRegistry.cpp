@@ -536,8 +536,11 @@ void BodyRegistry::AddCoreToBullet(BodyState& b) {
     mask |= FilterMask(c->layer);
   }
   ReservePartners(b.info);
-  // A kinematic body is woken as it comes in: the batch's end would give it its bounds.
-  w_.world.widenNext = pairBatch_ && b.motion == Motion::Kinematic;
+  // An awake kinematic body gets the bounds a step would have given it (the step leaves them to us);
+  // in a batch it is made in the resting tree.
+  const bool kinematic = b.motion == Motion::Kinematic;
+  w_.world.widenNext = kinematic && b.body->isActive();
+  w_.broadphase.restNext = pairBatch_ && kinematic;
   w_.world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   b.inBullet = true;
   if (pairBatch_) batchAdded_.push_back(b.body.get());
@@ -636,11 +639,11 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   // transform on their own. Its settings reach the Bullet body with the rebuild that brings it in.
   if (!b.solids.empty() || b.motion == Motion::Dynamic) {
     ApplyMotion(b);
+    // A sleeping kinematic body is met by nothing that sleeps (a static trigger): its new shape
+    // must be looked at once, as a move would be.
+    if (b.motion == Motion::Kinematic) b.body->activate(true);
     AddCoreToBullet(b);
   }
-  // A sleeping kinematic body is met by nothing that sleeps (a static trigger): its new shape must
-  // be looked at once, as a move would be.
-  if (b.inBullet && b.motion == Motion::Kinematic) b.body->activate(true);
   if (b.heldVelocity) {
     b.heldVelocity = false;
     btVector3 v = b.motion == Motion::Dynamic ? ToBt(b.rb->velocity_) : btVector3(0, 0, 0);
@@ -743,7 +746,7 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
   bool awake = c.owner && c.owner->body && c.owner->body->isActive();
   // A body's trigger that its rebuild in this flush will place (or the batch's end, awake) gets
   // the bounds it would get there.
-  w_.world.widenNext = c.owner && (c.owner->dirty || (pairBatch_ && awake));
+  w_.world.widenNext = c.owner && (c.owner->dirty || awake);
   // A batch's statics rest from the start (see EndPairBatch).
   w_.broadphase.restNext = pairBatch_ && !c.owner;
   w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
@@ -1127,14 +1130,23 @@ void BodyRegistry::EndPairBatch() {
     info->batch = batch;
     info->fresh = IsTrigger(info) || (!info->collider && MotionOf(info) == Motion::Dynamic);
     if (o->isActive()) RefreshBounds(*o);
-    // Statics of a new level (a street's walls, pavements, boxes on walls) rest from the start:
-    // the walk below then never meets their thousands of pairs with each other. Kinematic bodies
-    // stay: an awake one's first step would take it out again at once.
-    if (o->isStaticObject() && !o->isKinematicObject()) Rest(bp, static_cast<btDbvtProxy*>(h));
-    if (info->fresh) freshTree_.insert(static_cast<btDbvtProxy*>(h)->leaf->volume, h);
+    // Statics and kinematic bodies of a new level (a street's walls and floors) rest from the
+    // start (they are made there): the walks below then never meet their thousands of pairs with
+    // each other. A step leaves their bounds alone (BulletWorld::updateAabbs).
+    auto* proxy = static_cast<btDbvtProxy*>(h);
+    if (o->isStaticOrKinematicObject() && !IsTrigger(info)) Rest(bp, proxy);
+    if (!info->fresh) continue;
+    if (proxy->stage == btDbvtBroadphase::STAGECOUNT) freshTree_.insert(proxy->leaf->volume, h);
+    else freshMoving_.push_back(proxy);
   }
   batchAdded_.clear();
   bp.m_deferedcollide = false;
+  // What moves is mostly the batch's own triggers and dynamic bodies (the rest of the world has
+  // come to rest): the moving tree then serves as theirs. Otherwise they get a tree of their own.
+  const bool movingIsFresh = bp.m_sets[0].m_leaves <= static_cast<int>(freshMoving_.size() + freshMoving_.size() / 4);
+  if (!movingIsFresh)
+    for (btDbvtProxy* p : freshMoving_) freshTree_.insert(p->leaf->volume, p);
+  freshMoving_.clear();
   // Solids pair only with a dynamic body or a trigger: the batch's own solids (a level's
   // thousands of floors and walls) are met from the side of the triggers and dynamic bodies, the
   // batch's and those already in the world, never walked against each other or the statics.
@@ -1159,6 +1171,7 @@ void BodyRegistry::EndPairBatch() {
     if (c->trigger) other(c->object.get());
   BatchPairFinder fresh(bp, batch, true), others(bp, batch, false);
   for (btDbvt& set : bp.m_sets) {
+    if (movingIsFresh) set.collideTTpersistentStack(set.m_root, bp.m_sets[0].m_root, fresh);
     set.collideTTpersistentStack(set.m_root, freshTree_.m_root, fresh);
     set.collideTTpersistentStack(set.m_root, othersTree_.m_root, others);
   }

@@ -149,6 +149,7 @@ class BodyRegistry {
   std::vector<btCollisionObject*> batchAdded_;  // and moved while the batch was on
   // The walks of a batch's end: its triggers and dynamic bodies, and those already in the world.
   btDbvt freshTree_, othersTree_;
+  std::vector<btDbvtProxy*> freshMoving_;
 };
 
 }  // namespace physics

@@ -207,8 +207,8 @@ TEST_F(BulkAddTest, ALevelMadeOverTheOneItReplacesPairsAsOneMadeOnEmptyGround) {
   }
 }
 
-// Bodies and triggers already in the world when a level comes in meet its solids: a ball falling
-// onto a kinematic wall, a static zone the walls stand in.
+// Bodies and triggers already in the world when a level comes in meet its solids (a ball falling
+// onto a kinematic wall, a static zone the walls stand in), as does a static zone of the level.
 TEST_F(BulkAddTest, WhatWasThereBeforeALevelMeetsItsSolids) {
   GameObject* ball = Ball("Ball", {6.5f, 1.5f, 0.0f}, 0.4f);
   Body(ball);
@@ -222,6 +222,9 @@ TEST_F(BulkAddTest, WhatWasThereBeforeALevelMeetsItsSolids) {
     GameObject* wall = Box(("Wall" + std::to_string(i)).c_str(), {x, 0, z});
     if (i % 2 == 1) Body(wall, 1, true);
   }
+  GameObject* newZone = Box("NewZone", {2.25f, 0, 6}, {1, 2, 1});
+  newZone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  ContactLog* newZoneLog = Log(newZone);
   Steps(60);
   EXPECT_NEAR(ball->transform()->position().y, 0.9f, 0.05f);
   ASSERT_FALSE(ballLog->events.empty());
@@ -230,6 +233,9 @@ TEST_F(BulkAddTest, WhatWasThereBeforeALevelMeetsItsSolids) {
   std::vector<std::string> entered = zoneLog->events;
   std::sort(entered.begin(), entered.end());
   EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Wall23", "Enter:Wall25"}));
+  entered = newZoneLog->events;
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Wall43", "Enter:Wall45"}));
 }
 
 // A trigger overlapping statics made before it (its pairs as the higher serial) and after it (as
