@@ -74,13 +74,18 @@ bool Leaving(const ProxyInfo& i) {
   return go->destroyPending();
 }
 
-// A batch's pairs, walking a tree made for the walk (its leaves are proxies) against a broadphase
-// set. From the fresh tree (the batch's triggers and dynamic bodies) every pair counts; from the
-// others (triggers and dynamic bodies already in the world) only those with the batch's solids,
-// as their pairs with the rest exist already. A trigger pair with a side waiting to be destroyed
-// can start nothing: it is left out.
+// A batch's pairs, walking a tree (its leaves are proxies) against a broadphase set. From the
+// fresh tree (the batch's triggers and dynamic bodies, in a tree made for the walk, or the moving
+// tree when little else moves) every pair counts; from the others (triggers and dynamic bodies
+// already in the world) only those with the batch's solids, as their pairs with the rest exist
+// already. A trigger pair with a side waiting to be destroyed can start nothing: it is left out.
 struct BatchPairFinder final : btDbvt::ICollide {
-  BatchPairFinder(btDbvtBroadphase& bp, uint32_t batch, bool fresh) : bp(bp), batch(batch), fresh(fresh) {}
+  enum class From {
+    Fresh,   // a tree of its own, which every fresh proxy is in besides its set
+    Moving,  // the moving set itself: each pair is met once
+    Others,
+  };
+  BatchPairFinder(btDbvtBroadphase& bp, uint32_t batch, From from) : bp(bp), batch(batch), from(from) {}
   void Process(const btDbvtNode* setLeaf, const btDbvtNode* walkLeaf) override {
     auto* pa = static_cast<btDbvtProxy*>(setLeaf->data);
     auto* pb = static_cast<btDbvtProxy*>(walkLeaf->data);
@@ -88,10 +93,10 @@ struct BatchPairFinder final : btDbvt::ICollide {
     auto* ia = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pa->m_clientObject)));
     auto* ib = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pb->m_clientObject)));
     const bool aInBatch = ia && ia->batch == batch;
-    if (fresh) {
+    if (from == From::Fresh) {
       // Both fresh: met from each side, counted from the lower id's.
       if (aInBatch && ia->fresh && pa->m_uniqueId > pb->m_uniqueId) return;
-    } else if (!aInBatch || ia->fresh) {
+    } else if (from == From::Others && (!aInBatch || ia->fresh)) {
       return;
     }
     if (ia && ib && (IsTrigger(ia) || IsTrigger(ib))) {
@@ -108,7 +113,7 @@ struct BatchPairFinder final : btDbvt::ICollide {
   }
   btDbvtBroadphase& bp;
   uint32_t batch;
-  bool fresh;
+  From from;
 };
 
 btScalar Volume(const ShapeDims& d) {
@@ -744,8 +749,8 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
   o.setInterpolationWorldTransform(pose);
   // Statics sleep for good: Bullet then skips their pairs with sleeping bodies.
   bool awake = c.owner && c.owner->body && c.owner->body->isActive();
-  // A body's trigger that its rebuild in this flush will place (or the batch's end, awake) gets
-  // the bounds it would get there.
+  // A body's trigger that is awake, or that its body's rebuild in this flush will place, gets the
+  // bounds a step or that rebuild would give it (a step leaves them to us).
   w_.world.widenNext = c.owner && (c.owner->dirty || awake);
   // A batch's statics rest from the start (see EndPairBatch).
   w_.broadphase.restNext = pairBatch_ && !c.owner;
@@ -1169,9 +1174,10 @@ void BodyRegistry::EndPairBatch() {
     for (ColliderState* t : b->triggers) other(t->object.get());
   for (ColliderState* c : statics)
     if (c->trigger) other(c->object.get());
-  BatchPairFinder fresh(bp, batch, true), others(bp, batch, false);
+  using From = BatchPairFinder::From;
+  BatchPairFinder fresh(bp, batch, From::Fresh), moving(bp, batch, From::Moving), others(bp, batch, From::Others);
   for (btDbvt& set : bp.m_sets) {
-    if (movingIsFresh) set.collideTTpersistentStack(set.m_root, bp.m_sets[0].m_root, fresh);
+    if (movingIsFresh) set.collideTTpersistentStack(set.m_root, bp.m_sets[0].m_root, moving);
     set.collideTTpersistentStack(set.m_root, freshTree_.m_root, fresh);
     set.collideTTpersistentStack(set.m_root, othersTree_.m_root, others);
   }

@@ -19,9 +19,10 @@ class BulkAddTest : public PhysicsFixture {
  protected:
   // A street of kinematic triggers, each overlapping its neighbours, with a static kerb beside every
   // fourth one, all at z; with oneByOne each object reaches the world before the next is made.
-  std::vector<ContactLog*> Street(const std::string& prefix, float z, bool oneByOne) {
+  std::vector<ContactLog*> Street(const std::string& prefix, float z, bool oneByOne, int stride = 1) {
     std::vector<ContactLog*> logs;
-    for (int i = 0; i < 160; ++i) {
+    for (int k = 0; k < 160; ++k) {
+      const int i = k * stride % 160;  // with a stride, made out of their order along the street
       const float x = static_cast<float>(i) * 0.8f - 64.0f;
       GameObject* t = Box((prefix + "T" + std::to_string(i)).c_str(), {x, 0.4f, z});
       t->GetComponent<BoxCollider>()->SetIsTrigger(true);
@@ -75,21 +76,38 @@ class BulkAddTest : public PhysicsFixture {
 
 TEST_F(BulkAddTest, AStreetMadeInOneGoPairsAsOneMadePieceByPiece) {
   Ground();
-  std::vector<ContactLog*> together = Street("A", 0.0f, false);
-  std::vector<ContactLog*> apart = Street("B", 40.0f, true);
-  Step();
-  const auto pairsTogether = PairsOf("A"), pairsApart = PairsOf("B");
-  EXPECT_GT(pairsTogether.size(), 300u);
-  EXPECT_EQ(pairsTogether, pairsApart);
-  // Still triggers sleep with their bodies: a nudge wakes them, and they report what they overlap.
-  for (auto* group : {&together, &apart})
-    for (ContactLog* log : *group) log->transform()->SetPosition(log->transform()->position() + Vec3{0, 0.001f, 0});
-  Step();
-  for (size_t i = 0; i < together.size(); ++i) {
-    SCOPED_TRACE("trigger " + std::to_string(i));
-    EXPECT_FALSE(together[i]->events.empty());
-    EXPECT_EQ(Stripped(together[i], "A"), Stripped(apart[i], "B"));
+  // Out of the street's order (the broadphase's trees then meet pairs either way round) while
+  // nothing else moves, and along it while the first street still does.
+  struct Case {
+    int stride;
+    std::string a, b;
+    std::vector<ContactLog*> together, apart;
+  };
+  std::vector<Case> cases = {{37, "A", "B", {}, {}}, {1, "C", "D", {}, {}}};
+  float z = 0.0f;
+  for (Case& c : cases) {
+    c.together = Street(c.a, z, false, c.stride);
+    c.apart = Street(c.b, z + 10.0f, true, c.stride);
+    z += 20.0f;
   }
+  Step();
+  for (Case& c : cases) {
+    SCOPED_TRACE("stride " + std::to_string(c.stride));
+    const auto pairsTogether = PairsOf(c.a), pairsApart = PairsOf(c.b);
+    EXPECT_GT(pairsTogether.size(), 300u);
+    EXPECT_EQ(pairsTogether, pairsApart);
+  }
+  // Still triggers sleep with their bodies: a nudge wakes them, and they report what they overlap.
+  for (Case& c : cases)
+    for (auto* group : {&c.together, &c.apart})
+      for (ContactLog* log : *group) log->transform()->SetPosition(log->transform()->position() + Vec3{0, 0.001f, 0});
+  Step();
+  for (Case& c : cases)
+    for (size_t i = 0; i < c.together.size(); ++i) {
+      SCOPED_TRACE("stride " + std::to_string(c.stride) + ", trigger " + std::to_string(i));
+      EXPECT_FALSE(c.together[i]->events.empty());
+      EXPECT_EQ(Stripped(c.together[i], c.a), Stripped(c.apart[i], c.b));
+    }
 }
 
 // A trigger creeping along (as the player's pull zone does) keeps the loose bounds it has, so its
