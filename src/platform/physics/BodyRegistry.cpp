@@ -74,16 +74,18 @@ bool Leaving(const ProxyInfo& i) {
   return go->destroyPending();
 }
 
-// A batch's pairs, walking a tree (its leaves are proxies) against a broadphase set. From the
-// fresh tree (the batch's triggers and dynamic bodies, in a tree made for the walk, or the moving
-// tree when little else moves) every pair counts; from the others (triggers and dynamic bodies
-// already in the world) only those with the batch's solids, as their pairs with the rest exist
-// already. A trigger pair with a side waiting to be destroyed can start nothing: it is left out.
+// A batch's pairs, walking a tree made for the walk (its leaves are proxies) against a broadphase
+// set. From the fresh tree (the batch's triggers and dynamic bodies) every pair counts. The pairs
+// of the batch's solids with the triggers and dynamic bodies already in the world come from
+// whichever of the two is smaller put in a tree: the others (a level made over the old one) or the
+// solids (a floor's pieces let go of in a level full of people). A trigger pair with a side
+// waiting to be destroyed can start nothing: it is left out.
 struct BatchPairFinder final : btDbvt::ICollide {
   enum class From {
-    Fresh,   // a tree of its own, which every fresh proxy is in besides its set
-    Moving,  // the moving set itself: each pair is met once
+    Fresh,   // a tree of its own, which each fresh proxy is in besides its set: met from both sides
+    Moving,  // the moving set itself, when little else moves: each pair is met once
     Others,
+    Solids,
   };
   BatchPairFinder(btDbvtBroadphase& bp, uint32_t batch, From from) : bp(bp), batch(batch), from(from) {}
   void Process(const btDbvtNode* setLeaf, const btDbvtNode* walkLeaf) override {
@@ -93,11 +95,19 @@ struct BatchPairFinder final : btDbvt::ICollide {
     auto* ia = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pa->m_clientObject)));
     auto* ib = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pb->m_clientObject)));
     const bool aInBatch = ia && ia->batch == batch;
-    if (from == From::Fresh) {
-      // Both fresh: met from each side, counted from the lower id's.
-      if (aInBatch && ia->fresh && pa->m_uniqueId > pb->m_uniqueId) return;
-    } else if (from == From::Others && (!aInBatch || ia->fresh)) {
-      return;
+    switch (from) {
+      case From::Fresh:
+        // Both fresh: met from each side, counted from the lower id's.
+        if (aInBatch && ia->fresh && pa->m_uniqueId > pb->m_uniqueId) return;
+        break;
+      case From::Moving:
+        break;
+      case From::Others:
+        if (!aInBatch || ia->fresh) return;
+        break;
+      case From::Solids:
+        if (aInBatch || !ia || !(IsTrigger(ia) || (!ia->collider && MotionOf(ia) == Motion::Dynamic))) return;
+        break;
     }
     if (ia && ib && (IsTrigger(ia) || IsTrigger(ib))) {
       const bool la = Leaving(*ia), lb = Leaving(*ib);
@@ -541,11 +551,8 @@ void BodyRegistry::AddCoreToBullet(BodyState& b) {
     mask |= FilterMask(c->layer);
   }
   ReservePartners(b.info);
-  // An awake kinematic body gets the bounds a step would have given it (the step leaves them to us);
-  // in a batch it is made in the resting tree.
-  const bool kinematic = b.motion == Motion::Kinematic;
-  w_.world.widenNext = kinematic && b.body->isActive();
-  w_.broadphase.restNext = pairBatch_ && kinematic;
+  // A kinematic body is woken as it comes in: the batch's end would give it its bounds.
+  w_.world.widenNext = pairBatch_ && b.motion == Motion::Kinematic;
   w_.world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   b.inBullet = true;
   if (pairBatch_) batchAdded_.push_back(b.body.get());
@@ -644,11 +651,11 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   // transform on their own. Its settings reach the Bullet body with the rebuild that brings it in.
   if (!b.solids.empty() || b.motion == Motion::Dynamic) {
     ApplyMotion(b);
-    // A sleeping kinematic body is met by nothing that sleeps (a static trigger): its new shape
-    // must be looked at once, as a move would be.
-    if (b.motion == Motion::Kinematic) b.body->activate(true);
     AddCoreToBullet(b);
   }
+  // A sleeping kinematic body is met by nothing that sleeps (a static trigger): its new shape must
+  // be looked at once, as a move would be.
+  if (b.inBullet && b.motion == Motion::Kinematic) b.body->activate(true);
   if (b.heldVelocity) {
     b.heldVelocity = false;
     btVector3 v = b.motion == Motion::Dynamic ? ToBt(b.rb->velocity_) : btVector3(0, 0, 0);
@@ -749,9 +756,9 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
   o.setInterpolationWorldTransform(pose);
   // Statics sleep for good: Bullet then skips their pairs with sleeping bodies.
   bool awake = c.owner && c.owner->body && c.owner->body->isActive();
-  // A body's trigger that is awake, or that its body's rebuild in this flush will place, gets the
-  // bounds a step or that rebuild would give it (a step leaves them to us).
-  w_.world.widenNext = c.owner && (c.owner->dirty || awake);
+  // A body's trigger that its rebuild in this flush will place (or the batch's end, awake) gets
+  // the bounds it would get there.
+  w_.world.widenNext = c.owner && (c.owner->dirty || (pairBatch_ && awake));
   // A batch's statics rest from the start (see EndPairBatch).
   w_.broadphase.restNext = pairBatch_ && !c.owner;
   w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
@@ -1135,19 +1142,19 @@ void BodyRegistry::EndPairBatch() {
     info->batch = batch;
     info->fresh = IsTrigger(info) || (!info->collider && MotionOf(info) == Motion::Dynamic);
     if (o->isActive()) RefreshBounds(*o);
-    // Statics and kinematic bodies of a new level (a street's walls and floors) rest from the
-    // start (they are made there): the walks below then never meet their thousands of pairs with
-    // each other. A step leaves their bounds alone (BulletWorld::updateAabbs).
+    // Statics of a new level (a street's walls, pavements, boxes on walls) rest from the start:
+    // the walk below then never meets their thousands of pairs with each other. Kinematic bodies
+    // stay: an awake one's first step would take it out again at once.
     auto* proxy = static_cast<btDbvtProxy*>(h);
-    if (o->isStaticOrKinematicObject() && !IsTrigger(info)) Rest(bp, proxy);
-    if (!info->fresh) continue;
-    if (proxy->stage == btDbvtBroadphase::STAGECOUNT) freshTree_.insert(proxy->leaf->volume, h);
+    if (o->isStaticObject() && !o->isKinematicObject()) Rest(bp, proxy);
+    if (!info->fresh) batchSolids_.push_back(proxy);
+    else if (proxy->stage == btDbvtBroadphase::STAGECOUNT) freshTree_.insert(proxy->leaf->volume, h);
     else freshMoving_.push_back(proxy);
   }
   batchAdded_.clear();
   bp.m_deferedcollide = false;
-  // What moves is mostly the batch's own triggers and dynamic bodies (the rest of the world has
-  // come to rest): the moving tree then serves as theirs. Otherwise they get a tree of their own.
+  // When what moves is mostly the batch's own triggers and dynamic bodies (a floor's pieces let
+  // go of), the moving tree serves as theirs; otherwise they get a tree of their own.
   const bool movingIsFresh = bp.m_sets[0].m_leaves <= static_cast<int>(freshMoving_.size() + freshMoving_.size() / 4);
   if (!movingIsFresh)
     for (btDbvtProxy* p : freshMoving_) freshTree_.insert(p->leaf->volume, p);
@@ -1164,7 +1171,7 @@ void BodyRegistry::EndPairBatch() {
       info->leftOut = true;
       return;
     }
-    othersTree_.insert(static_cast<btDbvtProxy*>(h)->leaf->volume, h);
+    others_.push_back(static_cast<btDbvtProxy*>(h));
   };
   for (BodyState* b : dynamics) {
     if (b->inBullet) other(b->body.get());
@@ -1175,11 +1182,16 @@ void BodyRegistry::EndPairBatch() {
   for (ColliderState* c : statics)
     if (c->trigger) other(c->object.get());
   using From = BatchPairFinder::From;
-  BatchPairFinder fresh(bp, batch, From::Fresh), moving(bp, batch, From::Moving), others(bp, batch, From::Others);
+  const bool fromOthers = others_.size() <= batchSolids_.size();
+  for (btDbvtProxy* p : fromOthers ? others_ : batchSolids_) othersTree_.insert(p->leaf->volume, p);
+  others_.clear();
+  batchSolids_.clear();
+  BatchPairFinder fresh(bp, batch, From::Fresh), moving(bp, batch, From::Moving),
+      rest(bp, batch, fromOthers ? From::Others : From::Solids);
   for (btDbvt& set : bp.m_sets) {
     if (movingIsFresh) set.collideTTpersistentStack(set.m_root, bp.m_sets[0].m_root, moving);
     set.collideTTpersistentStack(set.m_root, freshTree_.m_root, fresh);
-    set.collideTTpersistentStack(set.m_root, othersTree_.m_root, others);
+    set.collideTTpersistentStack(set.m_root, othersTree_.m_root, rest);
   }
   for (btDbvt* t : {&freshTree_, &othersTree_}) {
     t->clear();

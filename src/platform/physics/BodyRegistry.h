@@ -147,9 +147,10 @@ class BodyRegistry {
   bool pairBatch_ = false;
   uint32_t batchSerial_ = 0;
   std::vector<btCollisionObject*> batchAdded_;  // and moved while the batch was on
-  // The walks of a batch's end: its triggers and dynamic bodies, and those already in the world.
+  // The walks of a batch's end: its triggers and dynamic bodies, and those already in the world
+  // or the batch's solids, whichever are fewer.
   btDbvt freshTree_, othersTree_;
-  std::vector<btDbvtProxy*> freshMoving_;
+  std::vector<btDbvtProxy*> others_, batchSolids_, freshMoving_;
 };
 
 }  // namespace physics

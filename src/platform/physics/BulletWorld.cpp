@@ -52,15 +52,6 @@ void BulletWorld::addCollisionObject(btCollisionObject* o, int group, int mask) 
   o->setBroadphaseHandle(h);
 }
 
-void BulletWorld::updateAabbs() {
-  // Bullet's own walk refreshes every awake object: a kinematic body or trigger left where it was
-  // would be taken out of the resting tree and put back each step.
-  for (int i = 0; i < m_collisionObjects.size(); ++i) {
-    btCollisionObject* o = m_collisionObjects[i];
-    if (o->isActive() && !o->isStaticOrKinematicObject()) updateSingleAabb(o);
-  }
-}
-
 bool BulletWorld::sweeping = false;
 
 btBroadphaseProxy* Broadphase::createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user, int group,

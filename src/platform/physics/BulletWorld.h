@@ -2,8 +2,7 @@
 // Bullet's discrete world with a constant-time body removal: it remembers where each moving body
 // sits in its list instead of searching the list (switching one body off was linear in the world).
 // It also tells the pair filter when a query comes from a continuous-collision sweep, and looks
-// for kinematic bodies among the moving bodies only, not among every static and trigger; nor does
-// its step refresh the bounds of what it does not move (a level's awake kinematic floors).
+// for kinematic bodies among the moving bodies only, not among every static and trigger.
 // Its dispatcher keeps room for its manifold list.
 
 #include <btBulletDynamicsCommon.h>
@@ -26,9 +25,6 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
   // Set, the next object added comes in with the bounds and the tree leaf that its first bounds
   // update would give it, which then finds them unchanged (no leaf taken out and put back).
   void addCollisionObject(btCollisionObject* o, int group, int mask) override;
-  // The step's bounds update, of what Bullet moves: awake dynamic bodies. Kinematic bodies and
-  // triggers move only when we move them, and get their bounds then.
-  void updateAabbs() override;
   bool widenNext = false;
   // The bounds a bounds update gives an object that is not a moving dynamic body: its shape's,
   // widened by the contact threshold.

@@ -256,6 +256,21 @@ TEST_F(BulkAddTest, WhatWasThereBeforeALevelMeetsItsSolids) {
   EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Wall43", "Enter:Wall45"}));
 }
 
+// A batch of few solids among many triggers already in the world (pieces let go of in a street
+// full of people) meets them all the same.
+TEST_F(BulkAddTest, AFewSolidsOfABatchMeetTheManyTriggersAlreadyThere) {
+  std::vector<ContactLog*> people = Street("P", 0.0f, false);
+  Step();
+  for (int i = 0; i < 150; ++i) Body(Ball(("Ball" + std::to_string(i)).c_str(), {static_cast<float>(i) * 2.0f, 50, 30}));
+  Body(Box("Wall", {0.4f, 0.4f, 0}), 1, true);
+  Step();
+  for (size_t i = 0; i < people.size(); ++i) {
+    SCOPED_TRACE("person " + std::to_string(i));
+    const bool under = i == 80 || i == 81;  // at x 0 and 0.8, against the wall's -0.1 to 0.9
+    EXPECT_EQ(people[i]->events, under ? std::vector<std::string>{"Enter:Wall"} : std::vector<std::string>{});
+  }
+}
+
 // A trigger overlapping statics made before it (its pairs as the higher serial) and after it (as
 // the lower), next to a second trigger on the same statics that stays.
 TEST_F(BulkAddTest, ATriggerThatLeavesEndsEachOfItsPairsOnce) {
