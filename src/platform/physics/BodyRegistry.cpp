@@ -776,12 +776,18 @@ void BodyRegistry::RemoveOwnObject(ColliderState& c) {
 }
 
 void BodyRegistry::MoveOwnObject(ColliderState& c, const btTransform& pose) {
+  const bool moved = !SamePose(pose, c.object->getWorldTransform());
   c.object->setWorldTransform(pose);
   c.object->setInterpolationWorldTransform(pose);
-  RefreshBounds(*c.object);
+  RefreshBounds(*c.object, moved);
 }
 
-void BodyRegistry::RefreshBounds(btCollisionObject& o) {
+void BodyRegistry::RefreshBounds(btCollisionObject& o, bool moved) {
+  if (moved) {
+    w_.world.updateSingleAabb(&o);
+    Touched(&o);
+    return;
+  }
   // The bounds Bullet would give it (its shape's, widened by the contact threshold): a trigger put
   // to sleep or placed where it already is (a level's thousands, as they arrive) keeps its place in
   // the tree, which Bullet would take it out of and put back.
@@ -871,10 +877,12 @@ void BodyRegistry::SyncBodyTriggers(BodyState& b, bool active) {
   if (b.triggers.empty()) return;
   const btTransform pose = b.ObjectPoseFromBody();
   for (ColliderState* t : b.triggers) {
-    t->object->setWorldTransform(pose * t->local);
-    t->object->setInterpolationWorldTransform(t->object->getWorldTransform());
+    const btTransform to = pose * t->local;
+    const bool moved = !SamePose(to, t->object->getWorldTransform());
+    t->object->setWorldTransform(to);
+    t->object->setInterpolationWorldTransform(to);
     t->object->forceActivationState(active ? ACTIVE_TAG : ISLAND_SLEEPING);
-    RefreshBounds(*t->object);
+    RefreshBounds(*t->object, moved);
   }
 }
 
@@ -1141,7 +1149,7 @@ void BodyRegistry::EndPairBatch() {
     if (!h || !info || info->batch == batch) continue;  // gone again, or listed twice
     info->batch = batch;
     info->fresh = IsTrigger(info) || (!info->collider && MotionOf(info) == Motion::Dynamic);
-    if (o->isActive()) RefreshBounds(*o);
+    if (o->isActive()) RefreshBounds(*o, false);
     // Statics of a new level (a street's walls, pavements, boxes on walls) rest from the start:
     // the walk below then never meets their thousands of pairs with each other. Kinematic bodies
     // stay: an awake one's first step would take it out again at once.
@@ -1182,6 +1190,11 @@ void BodyRegistry::EndPairBatch() {
   for (ColliderState* c : statics)
     if (c->trigger) other(c->object.get());
   using From = BatchPairFinder::From;
+  // The walk of the moving tree meets every pair with a side in it: what is left to meet is a
+  // resting solid of the batch with a resting trigger or dynamic body.
+  if (movingIsFresh)
+    for (auto* list : {&others_, &batchSolids_})
+      std::erase_if(*list, [](const btDbvtProxy* p) { return p->stage != btDbvtBroadphase::STAGECOUNT; });
   const bool fromOthers = others_.size() <= batchSolids_.size();
   for (btDbvtProxy* p : fromOthers ? others_ : batchSolids_) othersTree_.insert(p->leaf->volume, p);
   others_.clear();
@@ -1191,7 +1204,7 @@ void BodyRegistry::EndPairBatch() {
   for (btDbvt& set : bp.m_sets) {
     if (movingIsFresh) set.collideTTpersistentStack(set.m_root, bp.m_sets[0].m_root, moving);
     set.collideTTpersistentStack(set.m_root, freshTree_.m_root, fresh);
-    set.collideTTpersistentStack(set.m_root, othersTree_.m_root, rest);
+    if (!movingIsFresh || &set == &bp.m_sets[1]) set.collideTTpersistentStack(set.m_root, othersTree_.m_root, rest);
   }
   for (btDbvt* t : {&freshTree_, &othersTree_}) {
     t->clear();

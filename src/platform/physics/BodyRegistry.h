@@ -79,8 +79,9 @@ class BodyRegistry {
   void AddOwnObject(ColliderState& c);
   void RemoveOwnObject(ColliderState& c);
   void MoveOwnObject(ColliderState& c, const btTransform& pose);
-  // A collider's own object, moved or put to sleep: its broadphase bounds follow.
-  void RefreshBounds(btCollisionObject& o);
+  // A collider's own object, moved or put to sleep: its broadphase bounds follow (unless it stayed
+  // where it was with the same bounds).
+  void RefreshBounds(btCollisionObject& o, bool moved);
   // Moves a body's triggers to its pose and gives them its activation.
   void SyncBodyTriggers(BodyState& b, bool active);
   // The collider a Bullet object (and, for a compound, its child) stands for.

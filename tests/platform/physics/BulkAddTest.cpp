@@ -271,6 +271,20 @@ TEST_F(BulkAddTest, AFewSolidsOfABatchMeetTheManyTriggersAlreadyThere) {
   }
 }
 
+// A ball asleep on the ground (resting in the broadphase, as statics do) pairs with a static made
+// under it in a batch of triggers that alone move, so that it lands on it once woken.
+TEST_F(BulkAddTest, ASleepingBodyPairsWithAStaticOfABatch) {
+  Ground();
+  GameObject* ball = Ball("Ball", {0, 0.5f, 0}, 0.5f);
+  Body(ball);
+  Steps(200);
+  ASSERT_TRUE(ball->GetComponent<Rigidbody>()->IsSleeping());
+  Street("T", 30.0f, false);
+  Box("Plate", {0, 0.45f, 0}, {2, 0.1f, 2});
+  Step();
+  EXPECT_EQ(PairsOf("Plate").count({"", "Ball"}), 1u);
+}
+
 // A trigger overlapping statics made before it (its pairs as the higher serial) and after it (as
 // the lower), next to a second trigger on the same statics that stays.
 TEST_F(BulkAddTest, ATriggerThatLeavesEndsEachOfItsPairsOnce) {
