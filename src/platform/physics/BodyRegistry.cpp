@@ -10,6 +10,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
+#include "platform/physics/BulletWorld.h"
 #include "platform/physics/PairRecord.h"
 #include "platform/physics/PhysicMaterial.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -65,6 +66,64 @@ struct PairFinder final : btDbvt::ICollide {
     ++bp.m_newpairs;
   }
   btDbvtBroadphase& bp;
+};
+
+// Whether the object a proxy stands for waits to be destroyed (a body's core: the body's object).
+bool Leaving(const ProxyInfo& i) {
+  const GameObject* go = i.collider ? i.collider->go : i.body->rb->gameObject();
+  return go->destroyPending();
+}
+
+// A batch's pairs, walking a tree made for the walk (its leaves are proxies) against a broadphase
+// set. From the fresh tree (the batch's triggers and dynamic bodies) every pair counts. The pairs
+// of the batch's solids with the triggers and dynamic bodies already in the world come from
+// whichever of the two is smaller put in a tree: the others (a level made over the old one) or the
+// solids (a floor's pieces let go of in a level full of people). A trigger pair with a side
+// waiting to be destroyed can start nothing: it is left out.
+struct BatchPairFinder final : btDbvt::ICollide {
+  enum class From {
+    Fresh,   // a tree of its own, which each fresh proxy is in besides its set: met from both sides
+    Moving,  // the moving set itself, when little else moves: each pair is met once
+    Others,
+    Solids,
+  };
+  BatchPairFinder(btDbvtBroadphase& bp, uint32_t batch, From from) : bp(bp), batch(batch), from(from) {}
+  void Process(const btDbvtNode* setLeaf, const btDbvtNode* walkLeaf) override {
+    auto* pa = static_cast<btDbvtProxy*>(setLeaf->data);
+    auto* pb = static_cast<btDbvtProxy*>(walkLeaf->data);
+    if (pa == pb) return;
+    auto* ia = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pa->m_clientObject)));
+    auto* ib = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pb->m_clientObject)));
+    const bool aInBatch = ia && ia->batch == batch;
+    switch (from) {
+      case From::Fresh:
+        // Both fresh: met from each side, counted from the lower id's.
+        if (aInBatch && ia->fresh && pa->m_uniqueId > pb->m_uniqueId) return;
+        break;
+      case From::Moving:
+        break;
+      case From::Others:
+        if (!aInBatch || ia->fresh) return;
+        break;
+      case From::Solids:
+        if (aInBatch || !ia || !(IsTrigger(ia) || (!ia->collider && MotionOf(ia) == Motion::Dynamic))) return;
+        break;
+    }
+    if (ia && ib && (IsTrigger(ia) || IsTrigger(ib))) {
+      const bool la = Leaving(*ia), lb = Leaving(*ib);
+      if (la || lb) {
+        ia->leftOut |= la;
+        ib->leftOut |= lb;
+        return;
+      }
+    }
+    if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+    bp.m_paircache->addOverlappingPair(pa, pb);
+    ++bp.m_newpairs;
+  }
+  btDbvtBroadphase& bp;
+  uint32_t batch;
+  From from;
 };
 
 btScalar Volume(const ShapeDims& d) {
@@ -492,6 +551,8 @@ void BodyRegistry::AddCoreToBullet(BodyState& b) {
     mask |= FilterMask(c->layer);
   }
   ReservePartners(b.info);
+  // A kinematic body is woken as it comes in: the batch's end would give it its bounds.
+  w_.world.widenNext = pairBatch_ && b.motion == Motion::Kinematic;
   w_.world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   b.inBullet = true;
   if (pairBatch_) batchAdded_.push_back(b.body.get());
@@ -501,6 +562,15 @@ void BodyRegistry::RemoveCoreFromBullet(BodyState& b) {
   w_.contacts.RememberTouching(b.body.get());
   w_.world.removeRigidBody(b.body.get());
   b.inBullet = false;
+}
+
+void BodyRegistry::DropCore(BodyState& b) {
+  if (!b.inBullet) return;
+  const btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+  const btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+  const bool solid = b.body->getCollisionShape() && b.body->getCollisionShape() != &Placeholder();
+  RemoveCoreFromBullet(b);
+  if (solid && !Quiet(b.rb->scene())) WakeAround(lo, hi, *b.rb->gameObject());
 }
 
 void BodyRegistry::RebuildBody(BodyState& b) {
@@ -577,10 +647,12 @@ void BodyRegistry::RebuildBody(BodyState& b) {
     }
   }
   SetSerials(b);
-  ApplyMotion(b);
   // A kinematic body with no solid collider has nothing to do in Bullet: its triggers follow its
-  // transform on their own.
-  if (!b.solids.empty() || b.motion == Motion::Dynamic) AddCoreToBullet(b);
+  // transform on their own. Its settings reach the Bullet body with the rebuild that brings it in.
+  if (!b.solids.empty() || b.motion == Motion::Dynamic) {
+    ApplyMotion(b);
+    AddCoreToBullet(b);
+  }
   // A sleeping kinematic body is met by nothing that sleeps (a static trigger): its new shape must
   // be looked at once, as a move would be.
   if (b.inBullet && b.motion == Motion::Kinematic) b.body->activate(true);
@@ -604,12 +676,13 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   }
   if (b.inBullet && b.motion == Motion::Dynamic) b.body->activate(true);
   if (b.motion == Motion::Kinematic && !b.triggers.empty()) {
-    // Its triggers sleep when it does: out of Bullet, as soon as it stops moving.
-    if (!b.inBullet) {
+    // Its triggers sleep when it does; out of Bullet nothing moves it here: they sleep now.
+    if (b.inBullet) {
+      w_.sync.MarkAwake(b);
+    } else {
       b.body->forceActivationState(ISLAND_SLEEPING);
       SyncBodyTriggers(b, false);
     }
-    w_.sync.MarkAwake(b);
   }
   if (wake) WakeAround(lo, hi, *b.rb->gameObject());
   for (JointState* j : b.joints)
@@ -681,9 +754,14 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
   btTransform pose = c.owner ? c.owner->ObjectPoseFromBody() * c.local : ColliderPose(c);
   o.setWorldTransform(pose);
   o.setInterpolationWorldTransform(pose);
-  w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
   // Statics sleep for good: Bullet then skips their pairs with sleeping bodies.
   bool awake = c.owner && c.owner->body && c.owner->body->isActive();
+  // A body's trigger that its rebuild in this flush will place (or the batch's end, awake) gets
+  // the bounds it would get there.
+  w_.world.widenNext = c.owner && (c.owner->dirty || (pairBatch_ && awake));
+  // A batch's statics rest from the start (see EndPairBatch).
+  w_.broadphase.restNext = pairBatch_ && !c.owner;
+  w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
   o.forceActivationState(awake ? ACTIVE_TAG : ISLAND_SLEEPING);
   if (pairBatch_) batchAdded_.push_back(&o);
 }
@@ -698,9 +776,32 @@ void BodyRegistry::RemoveOwnObject(ColliderState& c) {
 }
 
 void BodyRegistry::MoveOwnObject(ColliderState& c, const btTransform& pose) {
+  const bool moved = !SamePose(pose, c.object->getWorldTransform());
   c.object->setWorldTransform(pose);
   c.object->setInterpolationWorldTransform(pose);
-  w_.world.updateSingleAabb(c.object.get());
+  RefreshBounds(*c.object, moved);
+}
+
+void BodyRegistry::RefreshBounds(btCollisionObject& o, bool moved) {
+  if (moved) {
+    w_.world.updateSingleAabb(&o);
+    Touched(&o);
+    return;
+  }
+  // The bounds Bullet would give it (its shape's, widened by the contact threshold): a trigger put
+  // to sleep or placed where it already is (a level's thousands, as they arrive) keeps its place in
+  // the tree, which Bullet would take it out of and put back.
+  const btBroadphaseProxy* h = o.getBroadphaseHandle();
+  // A moving dynamic body's bounds also reach ahead along its sweep: Bullet's update decides.
+  const bool sweeps = o.getInternalType() == btCollisionObject::CO_RIGID_BODY && !o.isStaticOrKinematicObject();
+  if (h && !sweeps) {
+    btVector3 lo, hi;
+    BulletWorld::StepBounds(o, lo, hi);
+    auto same = [](const btVector3& a, const btVector3& b) { return a.x() == b.x() && a.y() == b.y() && a.z() == b.z(); };
+    if (same(lo, h->m_aabbMin) && same(hi, h->m_aabbMax)) return;
+  }
+  w_.world.updateSingleAabb(&o);
+  Touched(&o);
 }
 
 void BodyRegistry::Attach(ColliderState& c, BodyState* owner) {
@@ -752,11 +853,18 @@ void BodyRegistry::Detach(ColliderState& c, bool rebuildNow) {
   } else {
     std::erase(owner->solids, &c);
     c.childIndex = -1;
-    if (rebuildNow) {
+    if (!rebuildNow) {
+      MarkDirty(*owner);
+    } else if (const Lifetime l = owner->rb->gameObject()->lifetime();
+               l == Lifetime::Destroying || l == Lifetime::Gone || (l == Lifetime::DestroyPending && owner->motion == Motion::Kinematic)) {
+      // The collider's shape may go right after, and the body with it (a level root's floors, one
+      // collider after another as the tree is switched off): out of Bullet now, and rebuilt at the
+      // next flush only if it is still there. A kinematic body's pose is its transform's either way.
+      MarkDirty(*owner);
+      DropCore(*owner);
+    } else {
       // The collider's shape may go away right after: the body must stop using it now.
       RebuildBody(*owner);
-    } else {
-      MarkDirty(*owner);
     }
   }
   c.attached = false;
@@ -769,10 +877,12 @@ void BodyRegistry::SyncBodyTriggers(BodyState& b, bool active) {
   if (b.triggers.empty()) return;
   const btTransform pose = b.ObjectPoseFromBody();
   for (ColliderState* t : b.triggers) {
-    t->object->setWorldTransform(pose * t->local);
-    t->object->setInterpolationWorldTransform(t->object->getWorldTransform());
+    const btTransform to = pose * t->local;
+    const bool moved = !SamePose(to, t->object->getWorldTransform());
+    t->object->setWorldTransform(to);
+    t->object->setInterpolationWorldTransform(to);
     t->object->forceActivationState(active ? ACTIVE_TAG : ISLAND_SLEEPING);
-    w_.world.updateSingleAabb(t->object.get());
+    RefreshBounds(*t->object, moved);
   }
 }
 
@@ -1029,25 +1139,87 @@ void BodyRegistry::BeginPairBatch() {
 
 void BodyRegistry::EndPairBatch() {
   pairBatch_ = false;
+  const uint32_t batch = ++batchSerial_;
   // The bounds the next step gives what is awake (the contact margin added), so that the step
   // finds them unchanged and does not search again; sleepers keep the bounds they came in with.
   btDbvtBroadphase& bp = w_.broadphase;
   for (btCollisionObject* o : batchAdded_) {
     btBroadphaseProxy* h = o->getBroadphaseHandle();
-    if (!h) continue;
-    if (o->isActive()) w_.world.updateSingleAabb(o);
+    auto* info = const_cast<ProxyInfo*>(InfoOf(o));
+    if (!h || !info || info->batch == batch) continue;  // gone again, or listed twice
+    info->batch = batch;
+    info->fresh = IsTrigger(info) || (!info->collider && MotionOf(info) == Motion::Dynamic);
+    if (o->isActive()) RefreshBounds(*o, false);
     // Statics of a new level (a street's walls, pavements, boxes on walls) rest from the start:
     // the walk below then never meets their thousands of pairs with each other. Kinematic bodies
     // stay: an awake one's first step would take it out again at once.
-    if (o->isStaticObject() && !o->isKinematicObject()) Rest(bp, static_cast<btDbvtProxy*>(h));
+    auto* proxy = static_cast<btDbvtProxy*>(h);
+    if (o->isStaticObject() && !o->isKinematicObject()) Rest(bp, proxy);
+    if (!info->fresh) batchSolids_.push_back(proxy);
+    else if (proxy->stage == btDbvtBroadphase::STAGECOUNT) freshTree_.insert(proxy->leaf->volume, h);
+    else freshMoving_.push_back(proxy);
   }
   batchAdded_.clear();
   bp.m_deferedcollide = false;
-  // The other new proxies sit in the moving set: its pairs among itself and with the resting set.
-  PairFinder finder(bp);
-  bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[1].m_root, finder);
-  bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[0].m_root, finder);
+  // When what moves is mostly the batch's own triggers and dynamic bodies (a floor's pieces let
+  // go of), the moving tree serves as theirs; otherwise they get a tree of their own.
+  const bool movingIsFresh = bp.m_sets[0].m_leaves <= static_cast<int>(freshMoving_.size() + freshMoving_.size() / 4);
+  if (!movingIsFresh)
+    for (btDbvtProxy* p : freshMoving_) freshTree_.insert(p->leaf->volume, p);
+  freshMoving_.clear();
+  // Solids pair only with a dynamic body or a trigger: the batch's own solids (a level's
+  // thousands of floors and walls) are met from the side of the triggers and dynamic bodies, the
+  // batch's and those already in the world, never walked against each other or the statics.
+  auto other = [&](btCollisionObject* o) {
+    btBroadphaseProxy* h = o->getBroadphaseHandle();
+    auto* info = const_cast<ProxyInfo*>(InfoOf(o));
+    if (!h || !info || info->batch == batch) return;
+    // A trigger waiting to be destroyed starts no pair with what is new.
+    if (IsTrigger(info) && Leaving(*info)) {
+      info->leftOut = true;
+      return;
+    }
+    others_.push_back(static_cast<btDbvtProxy*>(h));
+  };
+  for (BodyState* b : dynamics) {
+    if (b->inBullet) other(b->body.get());
+    for (ColliderState* t : b->triggers) other(t->object.get());
+  }
+  for (BodyState* b : kinematics)
+    for (ColliderState* t : b->triggers) other(t->object.get());
+  for (ColliderState* c : statics)
+    if (c->trigger) other(c->object.get());
+  using From = BatchPairFinder::From;
+  // The walk of the moving tree meets every pair with a side in it: what is left to meet is a
+  // resting solid of the batch with a resting trigger or dynamic body.
+  if (movingIsFresh)
+    for (auto* list : {&others_, &batchSolids_})
+      std::erase_if(*list, [](const btDbvtProxy* p) { return p->stage != btDbvtBroadphase::STAGECOUNT; });
+  const bool fromOthers = others_.size() <= batchSolids_.size();
+  for (btDbvtProxy* p : fromOthers ? others_ : batchSolids_) othersTree_.insert(p->leaf->volume, p);
+  others_.clear();
+  batchSolids_.clear();
+  BatchPairFinder fresh(bp, batch, From::Fresh), moving(bp, batch, From::Moving),
+      rest(bp, batch, fromOthers ? From::Others : From::Solids);
+  for (btDbvt& set : bp.m_sets) {
+    if (movingIsFresh) set.collideTTpersistentStack(set.m_root, bp.m_sets[0].m_root, moving);
+    set.collideTTpersistentStack(set.m_root, freshTree_.m_root, fresh);
+    if (!movingIsFresh || &set == &bp.m_sets[1]) set.collideTTpersistentStack(set.m_root, othersTree_.m_root, rest);
+  }
+  for (btDbvt* t : {&freshTree_, &othersTree_}) {
+    t->clear();
+    t->m_leaves = 0;  // which clear leaves as it was
+  }
   bp.m_needcleanup = true;
+}
+
+void BodyRegistry::Rejoin(ProxyInfo& info, btCollisionObject* object) {
+  info.leftOut = false;
+  btBroadphaseProxy* h = object ? object->getBroadphaseHandle() : nullptr;
+  if (!h) return;
+  btDbvtBroadphase& bp = w_.broadphase;
+  PairFinder finder(bp);
+  for (btDbvt& set : bp.m_sets) set.collideTTpersistentStack(set.m_root, static_cast<btDbvtProxy*>(h)->leaf, finder);
 }
 
 void BodyRegistry::LayerChanged(GameObject& go) {

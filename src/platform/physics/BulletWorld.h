@@ -22,6 +22,14 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
     m_nonStaticRigidBodies.reserve(moving);
   }
 
+  // Set, the next object added comes in with the bounds and the tree leaf that its first bounds
+  // update would give it, which then finds them unchanged (no leaf taken out and put back).
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override;
+  bool widenNext = false;
+  // The bounds a bounds update gives an object that is not a moving dynamic body: its shape's,
+  // widened by the contact threshold.
+  static void StepBounds(const btCollisionObject& o, btVector3& lo, btVector3& hi);
+
   // True while Bullet sweeps fast bodies for continuous collision (the pair filter asks then too).
   static bool sweeping;
 
@@ -29,6 +37,17 @@ class BulletWorld final : public btDiscreteDynamicsWorld {
   void integrateTransforms(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
   void saveKinematicState(btScalar timeStep) override;
+};
+
+// Bullet's broadphase; asked to, it puts the next object straight into its resting tree (a new
+// level's statics, which Bullet's staging would move there after a few steps unmoved), instead
+// of into the moving tree to be taken out again at once.
+class Broadphase final : public btDbvtBroadphase {
+ public:
+  using btDbvtBroadphase::btDbvtBroadphase;
+  btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user, int group, int mask,
+                                 btDispatcher* dispatcher) override;
+  bool restNext = false;  // honoured while pair queries are deferred (a batch finds the pairs)
 };
 
 // Bullet's dispatcher with room in its list of manifolds, which otherwise doubles in a step.
