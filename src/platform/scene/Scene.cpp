@@ -117,7 +117,7 @@ void Scene::OnAttached(Component* c) {
   if (batchDepth_ > 0) return;  // EndBatch wakes the whole batch in order
   if (c->gameObject_->activeInHierarchy()) {
     c->awoken_ = true;
-    SafeCall(c, "Awake", [&] { c->Awake(); });
+    if (c->type_->hooks & kHookAwake) SafeCall(c, "Awake", [&] { c->Awake(); });
     RefreshEnabled(c);
   }
 }
@@ -127,11 +127,11 @@ void Scene::RefreshEnabled(Component* c) {
   bool shouldBeEnabled = c->enabled_ && c->gameObject_->activeInHierarchy();
   if (shouldBeEnabled && !c->wasEnabled_) {
     c->wasEnabled_ = true;
-    SafeCall(c, "OnEnable", [&] { c->OnEnable(); });
+    if (c->type_->hooks & kHookOnEnable) SafeCall(c, "OnEnable", [&] { c->OnEnable(); });
     QueueStart(c);
   } else if (!shouldBeEnabled && c->wasEnabled_) {
     c->wasEnabled_ = false;
-    SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
+    if (c->type_->hooks & kHookOnDisable) SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
   }
 }
 
@@ -142,7 +142,7 @@ void Scene::Wake(GameObject* go) {
     Component* c = go->components_[i].get();
     if (c->awoken_ || c->destroyed_) continue;
     c->awoken_ = true;
-    SafeCall(c, "Awake", [&] { c->Awake(); });
+    if (c->type_->hooks & kHookAwake) SafeCall(c, "Awake", [&] { c->Awake(); });
     if (!go->invalidated()) RefreshEnabled(c);
   }
 }
@@ -349,10 +349,10 @@ void Scene::RunDestroyHooks(Component* c) {
   if (c->destroyed_) return;
   if (c->wasEnabled_) {
     c->wasEnabled_ = false;
-    SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
+    if (c->type_->hooks & kHookOnDisable) SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
   }
   c->destroyed_ = true;
-  if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
+  if (c->awoken_ && (c->type_->hooks & kHookOnDestroy)) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
 }
 
 void Scene::Destroy(GameObject* go, float delay) {

@@ -185,6 +185,24 @@ TEST_F(LifecycleTest, ImmediateDestroyRunsHooksOnTheWholeTreeAndEmptiesHandles) 
   EXPECT_TRUE(std::find(events.begin(), events.end(), "c.Update") == events.end());
 }
 
+// Overrides nothing itself: every hook it has comes from Recorder.
+class InheritingRecorder final : public Recorder {};
+
+TEST_F(LifecycleTest, HooksInheritedFromABaseClassRunAsTheirOwn) {
+  GameObject* go = Create("a");
+  go->SetActive(false);
+  auto* r = go->AddComponent<InheritingRecorder>();
+  r->tagName = "i";
+  go->SetActive(true);
+  Tick(1, 0.02f);
+  r->SetEnabled(false);
+  r->SetEnabled(true);
+  scene().DestroyImmediate(go);
+  EXPECT_EQ(events, (std::vector<std::string>{"i.Awake", "i.OnEnable", "i.Start", "i.FixedUpdate", "i.Update",
+                                              "i.LateUpdate", "i.OnDisable", "i.OnEnable", "i.OnDisable",
+                                              "i.OnDestroy"}));
+}
+
 TEST_F(LifecycleTest, ObjectsDestroyingThemselvesInUpdateAreSafe) {
   for (bool immediate : {true, false}) {
     GameObject* go = Create("self");
