@@ -105,15 +105,17 @@ class SdProbe : public Component {
   }
 };
 
-// Fails its check while `strict` is set: a template that loaded fine and then fails to instantiate.
+// Cannot be made while `strict` is set: a template that loaded fine and then fails to instantiate.
 class SdPicky : public Component {
  public:
   static inline bool strict = false;
   static inline int awakes = 0;
-  void Awake() override { ++awakes; }
-  void Validate() const override {
+  static inline int validations = 0;
+  SdPicky() {
     if (strict) throw std::invalid_argument("not today");
   }
+  void Awake() override { ++awakes; }
+  void Validate() const override { ++validations; }
 };
 
 // Counts its hooks; `startedBeforeFirstUpdate` says Start ran before the first Update.

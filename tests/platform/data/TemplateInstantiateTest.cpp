@@ -168,6 +168,16 @@ TEST_F(TemplateInstantiateTest, TemplateFieldsShareTheCachedTemplate) {
   EXPECT_NE(LoadTemplate("templates/Leaf"), leaf);
 }
 
+TEST_F(TemplateInstantiateTest, ComponentsAreCheckedOnceWhenLoadedNotForEachInstance) {
+  Write("templates/Checked.json", R"({"name": "Checked", "components": [{"type": "SdPicky"}],
+    "children": [{"name": "Inner", "components": [{"type": "SdPicky"}]}]})");
+  SdPicky::validations = 0;
+  auto checked = LoadTemplate("templates/Checked");
+  EXPECT_EQ(SdPicky::validations, 2);
+  for (int i = 0; i < 3; ++i) Instantiate(*checked);
+  EXPECT_EQ(SdPicky::validations, 2);
+}
+
 TEST_F(TemplateInstantiateTest, LoadingLeavesNoScratchObjectsInTheScene) {
   Write("templates/Big.json", R"({"name": "Big", "children": [{"name": "A"}, {"name": "B", "children": [{"name": "C"}]}]})");
   size_t before = scene().objectCount();
