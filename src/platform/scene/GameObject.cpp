@@ -68,7 +68,7 @@ void GameObject::RefreshActive(bool parentActive) {
   // whenever the list changed under it. Nothing is copied, so activating a tree allocates nothing.
   static uint64_t passes = 0;
   const uint64_t pass = ++passes;
-  const std::vector<Transform*>& children = transform_->children_;
+  const ChildList& children = transform_->children_;
   size_t i = 0;
   while (!invalidated() && i < children.size()) {
     Transform* ct = children[i];

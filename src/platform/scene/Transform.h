@@ -13,6 +13,9 @@ namespace cr {
 
 enum class Space { World, Self };
 
+// A transform's children in order.
+using ChildList = std::vector<Transform*, SlabAllocator<Transform*>>;
+
 // Aligned to a cache line, so that a frame's reads and writes of one transform touch one line.
 class alignas(64) Transform final : public Component {
  public:
@@ -67,7 +70,7 @@ class alignas(64) Transform final : public Component {
   Transform* root();
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
-  const std::vector<Transform*>& children() const { return children_; }
+  const ChildList& children() const { return children_; }
   // Room for this many children, so that objects moved in later take no memory.
   void ReserveChildren(std::size_t count) { children_.reserve(count); }
   int GetSiblingIndex() const;
@@ -106,7 +109,7 @@ class alignas(64) Transform final : public Component {
   Quat localRotation_;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
-  std::vector<Transform*> children_;
+  ChildList children_;
   Vec3 localScale_ = Vec3::one();
   mutable glm::mat4 localToWorld_{1.0f};
 };
