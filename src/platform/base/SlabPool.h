@@ -97,8 +97,16 @@ class SlabAllocator {
 
   T* allocate(std::size_t n) {
     const std::size_t bytes = n * sizeof(T);
-    if (SlabPool::Fits(bytes, alignof(T))) return static_cast<T*>(SlabPool::ForSize(bytes, alignof(T)).Allocate());
-    return static_cast<T*>(::operator new(bytes));
+    if (!SlabPool::Fits(bytes, alignof(T))) return static_cast<T*>(::operator new(bytes));
+    // The pool of each size, found once: ForSize takes a lock that every list would pay for.
+    static constinit std::atomic<SlabPool*> pools[SlabPool::kLargest / 16 + 1] = {};
+    std::atomic<SlabPool*>& slot = pools[(bytes + 15) / 16];
+    SlabPool* pool = slot.load(std::memory_order_acquire);
+    if (!pool) {
+      pool = &SlabPool::ForSize(bytes, alignof(T));
+      slot.store(pool, std::memory_order_release);
+    }
+    return static_cast<T*>(pool->Allocate());
   }
   void deallocate(T* p, std::size_t n) {
     if (SlabPool::Fits(n * sizeof(T), alignof(T)))

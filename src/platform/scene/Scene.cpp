@@ -313,9 +313,15 @@ void Scene::RunEndOfFrame() {
       return true;
     });
   }
-  // Destroys requested by OnDestroy hooks in this loop happen in this same pass.
+  // Destroys requested by OnDestroy hooks in this loop happen in this same pass. Nothing of a tree
+  // destroyed here runs once its hooks are over, so it is freed as it is taken apart instead of in
+  // a second walk over the graveyard (the walk over a level's cold objects is most of the cost).
   for (size_t i = 0; i < pendingDestroy_.size(); ++i)
-    if (GameObject* go = pendingDestroy_[i].get(); go && go->destroyRequested_) DestroyImmediate(go);
+    if (GameObject* go = pendingDestroy_[i].get(); go && go->destroyRequested_) {
+      freeAtOnce_ = true;
+      DestroyImmediate(go);
+      freeAtOnce_ = false;
+    }
   pendingDestroy_.clear();
   FlushGraveyard();
   if (needsCompaction_) Compact();
@@ -376,8 +382,9 @@ void Scene::DestroyTree(GameObject* go, bool& ownsRoutines) {
   for (Transform* child : go->transform()->children_) DestroyTree(child->gameObject(), ownsRoutines);
 }
 
-void Scene::FreeTree(GameObject* go) {
-  for (Transform* child : go->transform()->children_) FreeTree(child->gameObject());
+void Scene::FreeTree(GameObject* go, bool atOnce) {
+  // Children before their parent, as the graveyard frees them.
+  for (Transform* child : go->transform()->children_) FreeTree(child->gameObject(), atOnce);
   for (auto& c : go->components_) {
     RemoveFromLists(c.get());
     c->Invalidate();
@@ -387,10 +394,17 @@ void Scene::FreeTree(GameObject* go) {
   objects_[go->sceneIndex_] = nullptr;
   needsCompaction_ = true;
   --liveObjects_;
-  graveyard_.emplace_back(go);
+  if (atOnce)
+    delete go;
+  else
+    graveyard_.emplace_back(go);
 }
 
 void Scene::DestroyImmediate(GameObject* go) {
+  // Only the end of the frame's own call may free at once; a destroy made by the hooks below it
+  // leaves its memory to the graveyard, as the code that asked for it is still running.
+  const bool atOnce = freeAtOnce_;
+  freeAtOnce_ = false;
   // Hooks of a tree being destroyed may ask to destroy it again: the first call finishes the job.
   if (!go || go->dying_ || go->lifetime_ == Lifetime::Destroying || go->lifetime_ == Lifetime::Gone) return;
   go->destroyRequested_ = true;
@@ -413,7 +427,9 @@ void Scene::DestroyImmediate(GameObject* go) {
     p->ChildrenChanged();
   }
   t->parent_ = nullptr;
-  FreeTree(go);
+  // A component destroyed on its own waits in componentsToErase_ with its object: that object
+  // must outlive the flush.
+  FreeTree(go, atOnce && componentsToErase_.empty());
 }
 
 void Scene::DestroyComponent(Component* c) {
