@@ -36,7 +36,10 @@ enum HookBits : uint8_t {
   kHookOnEnable = 16,
   kHookOnDisable = 32,
   kHookOnDestroy = 64,
+  kHookStart = 128,
 };
+// A type with none of these never needs the start stage: it is started as soon as it is enabled.
+constexpr uint8_t kHooksStarted = kHookStart | kHookUpdate | kHookLateUpdate | kHookFixedUpdate;
 
 class Component : public Object {
  public:
@@ -125,6 +128,7 @@ constexpr uint8_t HooksOf() {
   if constexpr (!std::is_same_v<decltype(&T::OnEnable), void (Component::*)()>) m |= kHookOnEnable;
   if constexpr (!std::is_same_v<decltype(&T::OnDisable), void (Component::*)()>) m |= kHookOnDisable;
   if constexpr (!std::is_same_v<decltype(&T::OnDestroy), void (Component::*)()>) m |= kHookOnDestroy;
+  if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) m |= kHookStart;
   return m;
 }
 

@@ -157,6 +157,11 @@ void Scene::EnabledChanged(Component* c) { RefreshEnabled(c); }
 
 void Scene::QueueStart(Component* c) {
   if (c->started_ || c->inPendingStart_) return;
+  // Nothing to start and no per-frame list to join (a mesh, a collider, a body): most of a level.
+  if (!(c->type_->hooks & kHooksStarted)) {
+    c->started_ = true;
+    return;
+  }
   c->inPendingStart_ = true;
   pendingStart_.push_back(Ref<Component>(c));
 }
