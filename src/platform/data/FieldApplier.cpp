@@ -57,7 +57,9 @@ void FieldApplier::VisitList(const char* name, ListProxy& list) {
   if (!list.resize(p->elements.size())) Mismatch(name);
   static const std::string kElement;
   for (size_t i = 0; i < p->elements.size(); ++i) {
-    FieldApplier element(objects_, p->elements[i]);
+    const FieldValue& e = p->elements[i];
+    if (const auto* asset = std::get_if<AssetValue>(&e.data); asset && list.SetAsset(i, asset->asset)) continue;
+    FieldApplier element(objects_, e);
     list.VisitElement(i, element, kElement);
   }
 }

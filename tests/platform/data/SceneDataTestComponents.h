@@ -65,6 +65,7 @@ class SdProbe : public Component {
   Ref<SdTarget> target;
   std::shared_ptr<Template> spawn;
   Event<int> hit;
+  std::vector<std::shared_ptr<Template>> spawns;
 
   // Seen in Awake: the fields and references are in place before any hook runs.
   float speedAtAwake = -1.0f;
@@ -99,6 +100,7 @@ class SdProbe : public Component {
     v.Field("target", target);
     v.Field("spawn", spawn);
     v.Field("hit", hit);
+    v.Field("spawns", spawns);
   }
   void Validate() const override {
     if (speed < 0.0f) throw std::invalid_argument("speed must be at least 0");
