@@ -16,9 +16,9 @@ template <class T>
 const T* FieldApplier::Next(const char* name) {
   const FieldValue* value = single_;
   if (!value) {
-    int index = index_++;
-    if (cursor_ >= record_->ops.size() || record_->ops[cursor_].index != index) return nullptr;
-    const FieldOp& op = record_->ops[cursor_++];
+    const int index = index_++;
+    if (next_ == end_ || next_->index != index) return nullptr;
+    const FieldOp& op = *next_++;
     if (op.checked != name) {
       if (op.name != name) Mismatch(name);
       op.checked = name;

@@ -41,6 +41,8 @@ class alignas(64) Transform final : public Component {
   void SetLocalEulerAngles(Vec3 deg) { SetLocalRotation(Quat::Euler(deg)); }
   Vec3 localScale() const { return localScale_; }
   void SetLocalScale(Vec3 s);
+  // All three local values at once, marked as changed once (each object a template makes).
+  void SetLocalPlacement(Vec3 p, Quat q, Vec3 s);
   // World scale, exact when no rotated parent scales unevenly.
   Vec3 lossyScale() const;
 
