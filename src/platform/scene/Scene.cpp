@@ -101,7 +101,17 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent, size_t comp
   objects_.push_back(go);
   ++liveObjects_;
   if (batchDepth_ > 0) batchObjects_.push_back(Ref<GameObject>(go));
-  if (parent) go->transform()->SetParent(parent, false);
+  if (parent) {
+    // What SetParent does for an object just made (no children, every cached value stale, alive and
+    // active): only the parent's state carries over. A level makes ten thousand of them.
+    Transform* t = go->transform();
+    parent->children_.push_back(t);
+    parent->ChildrenChanged();
+    t->parent_ = parent;
+    GameObject* p = parent->gameObject();
+    if (p->lifetime() == Lifetime::DestroyPending) go->lifetime_ = Lifetime::DestroyPending;
+    if (!p->activeInHierarchy()) go->RefreshActive(false);
+  }
   return go;
 }
 
