@@ -10,7 +10,9 @@ namespace cr {
 
 GameObject::GameObject(Scene* scene, std::string name, size_t componentRoom)
     : scene_(scene), name_(std::move(name)) {
-  components_.reserve(std::max<size_t>(componentRoom, 1));
+  // Slab blocks come in steps of 16 bytes, two entries: the room of a whole block costs nothing more,
+  // and a component added at the start (a floor's sound) then needs no new list.
+  components_.reserve((std::max<size_t>(componentRoom, 1) + 1) & ~size_t{1});
   auto t = Make<Transform>();
   t->gameObject_ = this;
   t->transform_ = t.get();
