@@ -158,6 +158,9 @@ void Scene::Wake(GameObject* go) {
 }
 
 void Scene::ActivationChanged(GameObject* go) {
+  // A level switched off for its destroy meets its components cold: asked for together, they come
+  // in parallel instead of one after another.
+  for (const auto& c : go->components_) __builtin_prefetch(c.get());
   // Objects of an open batch wake in EndBatch; components already awake follow at once.
   if (go->activeInHierarchy() && batchDepth_ == 0) Wake(go);
   for (size_t i = 0; i < go->components_.size() && !go->invalidated(); ++i) RefreshEnabled(go->components_[i].get());
