@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Math.h"
+#include "platform/base/SlabPool.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Object.h"
 
@@ -34,7 +35,8 @@ class Destruction final : public Component {
   bool breakOnNoSupports = false;
   float raycastLength = 1.0f;
   bool soundOnBreak = false;
-  std::vector<std::shared_ptr<AudioClip>> clips;
+  // A level makes these lists for each of its thousand floors: they take slab blocks, not the heap.
+  std::vector<std::shared_ptr<AudioClip>, SlabAllocator<std::shared_ptr<AudioClip>>> clips;
   bool particlesOnBreak = false;
   Ref<AudioSource> src;
   Ref<ParticleSystem> psys;
@@ -42,8 +44,8 @@ class Destruction final : public Component {
   float sphereRadius = 0.0f;
   Ref<Rigidbody> _rigidbody;
   Ref<Collider> coll;
-  std::vector<Ref<Rigidbody>> rigids;
-  std::vector<Ref<MeshRenderer>> renderers;
+  std::vector<Ref<Rigidbody>, SlabAllocator<Ref<Rigidbody>>> rigids;
+  std::vector<Ref<MeshRenderer>, SlabAllocator<Ref<MeshRenderer>>> renderers;
   bool isBreakable = false;
   bool isRobotTest = false;
 
@@ -80,7 +82,7 @@ class Destruction final : public Component {
   // A piece let go of this frame may enter the simulation only at the next step, and a force
   // given before that is lost: such pieces get the explosion at the first step they are in.
   static constexpr int kBlastSteps = 4;
-  std::vector<bool> blastPending_;
+  std::vector<bool, SlabAllocator<bool>> blastPending_;
   // The pieces of one released floor share a collision group: they stack on each other and on
   // everything else, but pass through the pieces of other floors. A collapsing building's floors
   // fall together, and every floor touching the ones above and below was most of the cost of

@@ -1,11 +1,13 @@
 #include "platform/base/SlabPool.h"
 
-#include "platform/base/FilledPages.h"
+#include <ext/atomicity.h>
 
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "platform/base/FilledPages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define CR_SLAB_POOL_HEAP 1
@@ -22,16 +24,24 @@ constexpr uint32_t kMagic = 0x51AB5u;
 // Enough bits for the smallest blocks (16 bytes) of one slab.
 constexpr std::size_t kWords = (SlabPool::kSlabBytes / 16 + 63) / 64;
 
+// Taken only once the process has a second thread: until then no one else can be inside, and the
+// locked exchange was most of the cost of a block (a level load takes and gives back 80,000). A
+// thread can only be started by the one running, never from inside a pool, so the answer cannot
+// change while a pool is held.
 class SpinLock {
  public:
-  explicit SpinLock(std::atomic_flag& f) : flag_(f) {
-    while (flag_.test_and_set(std::memory_order_acquire)) {
-    }
+  explicit SpinLock(std::atomic_flag& f) : flag_(f), taken_(!__gnu_cxx::__is_single_threaded()) {
+    if (taken_)
+      while (flag_.test_and_set(std::memory_order_acquire)) {
+      }
   }
-  ~SpinLock() { flag_.clear(std::memory_order_release); }
+  ~SpinLock() {
+    if (taken_) flag_.clear(std::memory_order_release);
+  }
 
  private:
   std::atomic_flag& flag_;
+  const bool taken_;
 };
 
 // Bytes of the slabs handed out from mapped chunks.

@@ -76,7 +76,8 @@ class MeshRenderer final : public Component {
   MeshShape shape = MeshShape::Box;
   Vec3 size{1, 1, 1};  // of the primitive, before the object's scale
   std::string mesh;  // a named mesh instead of the primitive, when set
-  std::vector<std::shared_ptr<Material>> materials;
+  // A slab block, not the heap: a level makes and frees this list for each of its thousands of meshes.
+  std::vector<std::shared_ptr<Material>, SlabAllocator<std::shared_ptr<Material>>> materials;
 
   void Reflect(FieldVisitor& v) override {
     v.Field("shape", shape);

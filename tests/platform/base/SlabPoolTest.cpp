@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "SceneFixture.h"
@@ -102,6 +104,39 @@ TEST(SlabPoolTest, SharedPoolsAreOnePerSizeClassAndAlignment) {
   void* block = SlabPool::ForSize(100, 64).Allocate();
   EXPECT_EQ(At(block) % 64, 0u);
   SlabPool::Free(block);
+}
+
+// A pool skips its lock while the process has one thread; once there are more, two of them taking
+// and giving back blocks of one pool at the same time never get the same block.
+TEST(SlabPoolTest, ThreadsSharingAPoolNeverGetTheSameBlock) {
+  SlabPool pool(64, 16);
+  std::atomic<int> ready{0};
+  auto work = [&](char id) {
+    // Both start together, so that their rounds overlap.
+    ready.fetch_add(1);
+    while (ready.load() < 2) {
+    }
+    std::vector<char*> held;
+    for (int round = 0; round < 2000; ++round) {
+      for (int i = 0; i < 50; ++i) {
+        held.push_back(static_cast<char*>(pool.Allocate()));
+        std::fill_n(held.back(), 64, id);
+      }
+      for (char* p : held) {
+        if (!std::all_of(p, p + 64, [id](char x) { return x == id; })) return false;
+        SlabPool::Free(p);
+      }
+      held.clear();
+    }
+    return true;
+  };
+  bool first = false, second = false;
+  std::thread a([&] { first = work(1); });
+  std::thread b([&] { second = work(2); });
+  a.join();
+  b.join();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
 }
 
 struct Small : Component {
