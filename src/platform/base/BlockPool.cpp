@@ -1,12 +1,13 @@
 #include "platform/base/BlockPool.h"
 
-#include "platform/base/FilledPages.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/base/FilledPages.h"
+#include "platform/base/Sanitizer.h"
+
+#if CR_ADDRESS_SANITIZER
 #define CR_BLOCK_POOL_COUNT_ONLY 1
 #endif
 

@@ -1,5 +1,7 @@
 #include "platform/base/FilledPages.h"
 
+#include "platform/base/Sanitizer.h"
+
 #include <cstdint>
 
 #if defined(__linux__)
@@ -9,7 +11,7 @@
 namespace cr {
 
 void* MapFilledPages(std::size_t bytes, std::size_t alignment) {
-#if defined(__linux__)
+#if defined(__linux__) && !CR_ADDRESS_SANITIZER
   // Room for the alignment, whatever the mapping's start; the rest goes back at once.
   const std::size_t room = bytes + alignment;
   void* raw = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

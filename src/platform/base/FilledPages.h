@@ -8,7 +8,8 @@
 namespace cr {
 
 // `bytes` of zeroed memory aligned to `alignment` (a power of two no larger than `bytes`), or null
-// where the system maps no such memory (the caller then takes it from the heap).
+// where the system maps no such memory or under AddressSanitizer, whose leak check reads pointers
+// only in memory it knows (the caller then takes it from the heap).
 void* MapFilledPages(std::size_t bytes, std::size_t alignment);
 
 }  // namespace cr

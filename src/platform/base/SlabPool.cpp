@@ -8,8 +8,9 @@
 #include <new>
 
 #include "platform/base/FilledPages.h"
+#include "platform/base/Sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if CR_ADDRESS_SANITIZER
 #define CR_SLAB_POOL_HEAP 1
 #endif
 #if defined(__linux__) && !CR_SLAB_POOL_HEAP
