@@ -14,13 +14,14 @@
 namespace cr::test {
 namespace {
 
-// Beside a floor: the robot's contacts faster than the floor's velocityToBreak, each of which the
-// floors' rule pays one coin for.
+// Beside a floor: the robot's contacts faster than the floor's velocityToBreak while the floor can
+// break (a balcony's may not be breakable yet), each of which the floors' rule pays one coin for.
 class RobotContactCounter : public Component {
  public:
   void OnCollisionEnter(const Collision& c) override {
     const Destruction* floor = GetComponent<Destruction>();
-    if (c.gameObject && c.gameObject->CompareTag("Robot") && c.relativeVelocity.magnitude() > floor->velocityToBreak)
+    const bool canBreak = (floor->breakOnCollision && floor->isBreakable) || floor->isRobotTest;
+    if (canBreak && c.gameObject && c.gameObject->CompareTag("Robot") && c.relativeVelocity.magnitude() > floor->velocityToBreak)
       ++hardContacts;
   }
   static inline int hardContacts = 0;

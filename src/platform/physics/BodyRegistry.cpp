@@ -10,6 +10,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
+#include "platform/physics/BulletWorld.h"
 #include "platform/physics/PairRecord.h"
 #include "platform/physics/PhysicMaterial.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -65,6 +66,54 @@ struct PairFinder final : btDbvt::ICollide {
     ++bp.m_newpairs;
   }
   btDbvtBroadphase& bp;
+};
+
+// Whether the object a proxy stands for waits to be destroyed (a body's core: the body's object).
+bool Leaving(const ProxyInfo& i) {
+  const GameObject* go = i.collider ? i.collider->go : i.body->rb->gameObject();
+  return go->destroyPending();
+}
+
+// A batch's pairs, walking a tree (its leaves are proxies) against a broadphase set. From the
+// fresh tree (the batch's triggers and dynamic bodies, in a tree made for the walk, or the moving
+// tree when little else moves) every pair counts; from the others (triggers and dynamic bodies
+// already in the world) only those with the batch's solids, as their pairs with the rest exist
+// already. A trigger pair with a side waiting to be destroyed can start nothing: it is left out.
+struct BatchPairFinder final : btDbvt::ICollide {
+  enum class From {
+    Fresh,   // a tree of its own, which every fresh proxy is in besides its set
+    Moving,  // the moving set itself: each pair is met once
+    Others,
+  };
+  BatchPairFinder(btDbvtBroadphase& bp, uint32_t batch, From from) : bp(bp), batch(batch), from(from) {}
+  void Process(const btDbvtNode* setLeaf, const btDbvtNode* walkLeaf) override {
+    auto* pa = static_cast<btDbvtProxy*>(setLeaf->data);
+    auto* pb = static_cast<btDbvtProxy*>(walkLeaf->data);
+    if (pa == pb) return;
+    auto* ia = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pa->m_clientObject)));
+    auto* ib = const_cast<ProxyInfo*>(InfoOf(static_cast<btCollisionObject*>(pb->m_clientObject)));
+    const bool aInBatch = ia && ia->batch == batch;
+    if (from == From::Fresh) {
+      // Both fresh: met from each side, counted from the lower id's.
+      if (aInBatch && ia->fresh && pa->m_uniqueId > pb->m_uniqueId) return;
+    } else if (from == From::Others && (!aInBatch || ia->fresh)) {
+      return;
+    }
+    if (ia && ib && (IsTrigger(ia) || IsTrigger(ib))) {
+      const bool la = Leaving(*ia), lb = Leaving(*ib);
+      if (la || lb) {
+        ia->leftOut |= la;
+        ib->leftOut |= lb;
+        return;
+      }
+    }
+    if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+    bp.m_paircache->addOverlappingPair(pa, pb);
+    ++bp.m_newpairs;
+  }
+  btDbvtBroadphase& bp;
+  uint32_t batch;
+  From from;
 };
 
 btScalar Volume(const ShapeDims& d) {
@@ -492,6 +541,11 @@ void BodyRegistry::AddCoreToBullet(BodyState& b) {
     mask |= FilterMask(c->layer);
   }
   ReservePartners(b.info);
+  // An awake kinematic body gets the bounds a step would have given it (the step leaves them to us);
+  // in a batch it is made in the resting tree.
+  const bool kinematic = b.motion == Motion::Kinematic;
+  w_.world.widenNext = kinematic && b.body->isActive();
+  w_.broadphase.restNext = pairBatch_ && kinematic;
   w_.world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   b.inBullet = true;
   if (pairBatch_) batchAdded_.push_back(b.body.get());
@@ -501,6 +555,15 @@ void BodyRegistry::RemoveCoreFromBullet(BodyState& b) {
   w_.contacts.RememberTouching(b.body.get());
   w_.world.removeRigidBody(b.body.get());
   b.inBullet = false;
+}
+
+void BodyRegistry::DropCore(BodyState& b) {
+  if (!b.inBullet) return;
+  const btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+  const btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+  const bool solid = b.body->getCollisionShape() && b.body->getCollisionShape() != &Placeholder();
+  RemoveCoreFromBullet(b);
+  if (solid && !Quiet(b.rb->scene())) WakeAround(lo, hi, *b.rb->gameObject());
 }
 
 void BodyRegistry::RebuildBody(BodyState& b) {
@@ -577,13 +640,15 @@ void BodyRegistry::RebuildBody(BodyState& b) {
     }
   }
   SetSerials(b);
-  ApplyMotion(b);
   // A kinematic body with no solid collider has nothing to do in Bullet: its triggers follow its
-  // transform on their own.
-  if (!b.solids.empty() || b.motion == Motion::Dynamic) AddCoreToBullet(b);
-  // A sleeping kinematic body is met by nothing that sleeps (a static trigger): its new shape must
-  // be looked at once, as a move would be.
-  if (b.inBullet && b.motion == Motion::Kinematic) b.body->activate(true);
+  // transform on their own. Its settings reach the Bullet body with the rebuild that brings it in.
+  if (!b.solids.empty() || b.motion == Motion::Dynamic) {
+    ApplyMotion(b);
+    // A sleeping kinematic body is met by nothing that sleeps (a static trigger): its new shape
+    // must be looked at once, as a move would be.
+    if (b.motion == Motion::Kinematic) b.body->activate(true);
+    AddCoreToBullet(b);
+  }
   if (b.heldVelocity) {
     b.heldVelocity = false;
     btVector3 v = b.motion == Motion::Dynamic ? ToBt(b.rb->velocity_) : btVector3(0, 0, 0);
@@ -604,12 +669,13 @@ void BodyRegistry::RebuildBody(BodyState& b) {
   }
   if (b.inBullet && b.motion == Motion::Dynamic) b.body->activate(true);
   if (b.motion == Motion::Kinematic && !b.triggers.empty()) {
-    // Its triggers sleep when it does: out of Bullet, as soon as it stops moving.
-    if (!b.inBullet) {
+    // Its triggers sleep when it does; out of Bullet nothing moves it here: they sleep now.
+    if (b.inBullet) {
+      w_.sync.MarkAwake(b);
+    } else {
       b.body->forceActivationState(ISLAND_SLEEPING);
       SyncBodyTriggers(b, false);
     }
-    w_.sync.MarkAwake(b);
   }
   if (wake) WakeAround(lo, hi, *b.rb->gameObject());
   for (JointState* j : b.joints)
@@ -681,9 +747,14 @@ void BodyRegistry::AddOwnObject(ColliderState& c) {
   btTransform pose = c.owner ? c.owner->ObjectPoseFromBody() * c.local : ColliderPose(c);
   o.setWorldTransform(pose);
   o.setInterpolationWorldTransform(pose);
-  w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
   // Statics sleep for good: Bullet then skips their pairs with sleeping bodies.
   bool awake = c.owner && c.owner->body && c.owner->body->isActive();
+  // A body's trigger that is awake, or that its body's rebuild in this flush will place, gets the
+  // bounds a step or that rebuild would give it (a step leaves them to us).
+  w_.world.widenNext = c.owner && (c.owner->dirty || awake);
+  // A batch's statics rest from the start (see EndPairBatch).
+  w_.broadphase.restNext = pairBatch_ && !c.owner;
+  w_.world.addCollisionObject(&o, static_cast<int>(1u << c.layer), static_cast<int>(FilterMask(c.layer)));
   o.forceActivationState(awake ? ACTIVE_TAG : ISLAND_SLEEPING);
   if (pairBatch_) batchAdded_.push_back(&o);
 }
@@ -700,7 +771,24 @@ void BodyRegistry::RemoveOwnObject(ColliderState& c) {
 void BodyRegistry::MoveOwnObject(ColliderState& c, const btTransform& pose) {
   c.object->setWorldTransform(pose);
   c.object->setInterpolationWorldTransform(pose);
-  w_.world.updateSingleAabb(c.object.get());
+  RefreshBounds(*c.object);
+}
+
+void BodyRegistry::RefreshBounds(btCollisionObject& o) {
+  // The bounds Bullet would give it (its shape's, widened by the contact threshold): a trigger put
+  // to sleep or placed where it already is (a level's thousands, as they arrive) keeps its place in
+  // the tree, which Bullet would take it out of and put back.
+  const btBroadphaseProxy* h = o.getBroadphaseHandle();
+  // A moving dynamic body's bounds also reach ahead along its sweep: Bullet's update decides.
+  const bool sweeps = o.getInternalType() == btCollisionObject::CO_RIGID_BODY && !o.isStaticOrKinematicObject();
+  if (h && !sweeps) {
+    btVector3 lo, hi;
+    BulletWorld::StepBounds(o, lo, hi);
+    auto same = [](const btVector3& a, const btVector3& b) { return a.x() == b.x() && a.y() == b.y() && a.z() == b.z(); };
+    if (same(lo, h->m_aabbMin) && same(hi, h->m_aabbMax)) return;
+  }
+  w_.world.updateSingleAabb(&o);
+  Touched(&o);
 }
 
 void BodyRegistry::Attach(ColliderState& c, BodyState* owner) {
@@ -752,11 +840,18 @@ void BodyRegistry::Detach(ColliderState& c, bool rebuildNow) {
   } else {
     std::erase(owner->solids, &c);
     c.childIndex = -1;
-    if (rebuildNow) {
+    if (!rebuildNow) {
+      MarkDirty(*owner);
+    } else if (const Lifetime l = owner->rb->gameObject()->lifetime();
+               l == Lifetime::Destroying || l == Lifetime::Gone || (l == Lifetime::DestroyPending && owner->motion == Motion::Kinematic)) {
+      // The collider's shape may go right after, and the body with it (a level root's floors, one
+      // collider after another as the tree is switched off): out of Bullet now, and rebuilt at the
+      // next flush only if it is still there. A kinematic body's pose is its transform's either way.
+      MarkDirty(*owner);
+      DropCore(*owner);
+    } else {
       // The collider's shape may go away right after: the body must stop using it now.
       RebuildBody(*owner);
-    } else {
-      MarkDirty(*owner);
     }
   }
   c.attached = false;
@@ -772,7 +867,7 @@ void BodyRegistry::SyncBodyTriggers(BodyState& b, bool active) {
     t->object->setWorldTransform(pose * t->local);
     t->object->setInterpolationWorldTransform(t->object->getWorldTransform());
     t->object->forceActivationState(active ? ACTIVE_TAG : ISLAND_SLEEPING);
-    w_.world.updateSingleAabb(t->object.get());
+    RefreshBounds(*t->object);
   }
 }
 
@@ -1029,25 +1124,77 @@ void BodyRegistry::BeginPairBatch() {
 
 void BodyRegistry::EndPairBatch() {
   pairBatch_ = false;
+  const uint32_t batch = ++batchSerial_;
   // The bounds the next step gives what is awake (the contact margin added), so that the step
   // finds them unchanged and does not search again; sleepers keep the bounds they came in with.
   btDbvtBroadphase& bp = w_.broadphase;
   for (btCollisionObject* o : batchAdded_) {
     btBroadphaseProxy* h = o->getBroadphaseHandle();
-    if (!h) continue;
-    if (o->isActive()) w_.world.updateSingleAabb(o);
-    // Statics of a new level (a street's walls, pavements, boxes on walls) rest from the start:
-    // the walk below then never meets their thousands of pairs with each other. Kinematic bodies
-    // stay: an awake one's first step would take it out again at once.
-    if (o->isStaticObject() && !o->isKinematicObject()) Rest(bp, static_cast<btDbvtProxy*>(h));
+    auto* info = const_cast<ProxyInfo*>(InfoOf(o));
+    if (!h || !info || info->batch == batch) continue;  // gone again, or listed twice
+    info->batch = batch;
+    info->fresh = IsTrigger(info) || (!info->collider && MotionOf(info) == Motion::Dynamic);
+    if (o->isActive()) RefreshBounds(*o);
+    // Statics and kinematic bodies of a new level (a street's walls and floors) rest from the
+    // start (they are made there): the walks below then never meet their thousands of pairs with
+    // each other. A step leaves their bounds alone (BulletWorld::updateAabbs).
+    auto* proxy = static_cast<btDbvtProxy*>(h);
+    if (o->isStaticOrKinematicObject() && !IsTrigger(info)) Rest(bp, proxy);
+    if (!info->fresh) continue;
+    if (proxy->stage == btDbvtBroadphase::STAGECOUNT) freshTree_.insert(proxy->leaf->volume, h);
+    else freshMoving_.push_back(proxy);
   }
   batchAdded_.clear();
   bp.m_deferedcollide = false;
-  // The other new proxies sit in the moving set: its pairs among itself and with the resting set.
-  PairFinder finder(bp);
-  bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[1].m_root, finder);
-  bp.m_sets[0].collideTTpersistentStack(bp.m_sets[0].m_root, bp.m_sets[0].m_root, finder);
+  // What moves is mostly the batch's own triggers and dynamic bodies (the rest of the world has
+  // come to rest): the moving tree then serves as theirs. Otherwise they get a tree of their own.
+  const bool movingIsFresh = bp.m_sets[0].m_leaves <= static_cast<int>(freshMoving_.size() + freshMoving_.size() / 4);
+  if (!movingIsFresh)
+    for (btDbvtProxy* p : freshMoving_) freshTree_.insert(p->leaf->volume, p);
+  freshMoving_.clear();
+  // Solids pair only with a dynamic body or a trigger: the batch's own solids (a level's
+  // thousands of floors and walls) are met from the side of the triggers and dynamic bodies, the
+  // batch's and those already in the world, never walked against each other or the statics.
+  auto other = [&](btCollisionObject* o) {
+    btBroadphaseProxy* h = o->getBroadphaseHandle();
+    auto* info = const_cast<ProxyInfo*>(InfoOf(o));
+    if (!h || !info || info->batch == batch) return;
+    // A trigger waiting to be destroyed starts no pair with what is new.
+    if (IsTrigger(info) && Leaving(*info)) {
+      info->leftOut = true;
+      return;
+    }
+    othersTree_.insert(static_cast<btDbvtProxy*>(h)->leaf->volume, h);
+  };
+  for (BodyState* b : dynamics) {
+    if (b->inBullet) other(b->body.get());
+    for (ColliderState* t : b->triggers) other(t->object.get());
+  }
+  for (BodyState* b : kinematics)
+    for (ColliderState* t : b->triggers) other(t->object.get());
+  for (ColliderState* c : statics)
+    if (c->trigger) other(c->object.get());
+  using From = BatchPairFinder::From;
+  BatchPairFinder fresh(bp, batch, From::Fresh), moving(bp, batch, From::Moving), others(bp, batch, From::Others);
+  for (btDbvt& set : bp.m_sets) {
+    if (movingIsFresh) set.collideTTpersistentStack(set.m_root, bp.m_sets[0].m_root, moving);
+    set.collideTTpersistentStack(set.m_root, freshTree_.m_root, fresh);
+    set.collideTTpersistentStack(set.m_root, othersTree_.m_root, others);
+  }
+  for (btDbvt* t : {&freshTree_, &othersTree_}) {
+    t->clear();
+    t->m_leaves = 0;  // which clear leaves as it was
+  }
   bp.m_needcleanup = true;
+}
+
+void BodyRegistry::Rejoin(ProxyInfo& info, btCollisionObject* object) {
+  info.leftOut = false;
+  btBroadphaseProxy* h = object ? object->getBroadphaseHandle() : nullptr;
+  if (!h) return;
+  btDbvtBroadphase& bp = w_.broadphase;
+  PairFinder finder(bp);
+  for (btDbvt& set : bp.m_sets) set.collideTTpersistentStack(set.m_root, static_cast<btDbvtProxy*>(h)->leaf, finder);
 }
 
 void BodyRegistry::LayerChanged(GameObject& go) {

@@ -48,6 +48,9 @@ class BodyRegistry {
   void ProjectJoints();
   // Puppet flags that the pair filter reads changed: forget and refind the body's pairs.
   void RefreshPairs(BodyState& b);
+  // A collider or body left out of a batch's pairs while waiting to be destroyed, and then kept
+  // (moved out of the tree that goes): its pairs are looked for now.
+  void Rejoin(ProxyInfo& info, btCollisionObject* object);
   // A layer changed: the object's colliders take it at once (for queries too).
   void LayerChanged(GameObject& go);
   // A force or torque given to a body that is not in Bullet yet: applied when it gets there.
@@ -68,12 +71,16 @@ class BodyRegistry {
   // With rebuildNow the body stops using the collider's shape at once (it may go right after).
   void Detach(ColliderState& c, bool rebuildNow);
   void RebuildBody(BodyState& b);
+  // Takes the body's core out of Bullet, waking what rested on it; a rebuild brings it back.
+  void DropCore(BodyState& b);
   void UpdateNested(BodyState& b);
   void BuildShape(ColliderState& c);
   btTransform ColliderPose(const ColliderState& c) const;
   void AddOwnObject(ColliderState& c);
   void RemoveOwnObject(ColliderState& c);
   void MoveOwnObject(ColliderState& c, const btTransform& pose);
+  // A collider's own object, moved or put to sleep: its broadphase bounds follow.
+  void RefreshBounds(btCollisionObject& o);
   // Moves a body's triggers to its pose and gives them its activation.
   void SyncBodyTriggers(BodyState& b, bool active);
   // The collider a Bullet object (and, for a compound, its child) stands for.
@@ -122,6 +129,10 @@ class BodyRegistry {
   // pairs of all of them in one pass.
   void BeginPairBatch();
   void EndPairBatch();
+  // An object of the batch moved in Bullet: its pairs are looked for at the end too.
+  void Touched(btCollisionObject* o) {
+    if (pairBatch_) batchAdded_.push_back(o);
+  }
 
   PhysicsWorld::Impl& w_;
   std::vector<BodyState*> pendingBodies_;
@@ -134,7 +145,11 @@ class BodyRegistry {
   std::vector<Ref<Rigidbody>> heldForces_;
   std::vector<std::pair<btVector3, btVector3>> laterWakes_;
   bool pairBatch_ = false;
-  std::vector<btCollisionObject*> batchAdded_;
+  uint32_t batchSerial_ = 0;
+  std::vector<btCollisionObject*> batchAdded_;  // and moved while the batch was on
+  // The walks of a batch's end: its triggers and dynamic bodies, and those already in the world.
+  btDbvt freshTree_, othersTree_;
+  std::vector<btDbvtProxy*> freshMoving_;
 };
 
 }  // namespace physics

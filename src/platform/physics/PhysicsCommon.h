@@ -40,6 +40,10 @@ struct ProxyInfo {
   BodyState* body = nullptr;          // the body the object moves with; null for a static collider
   ColliderState* collider = nullptr;  // the collider the object stands for; null for a body's core
   PartnerList partners;  // the other side of each of its broadphase pairs (PairCache)
+  uint32_t batch = 0;    // the last pair batch that brought it in or moved it
+  bool fresh = false;    // in that batch, a trigger or a dynamic body: its pairs are looked for from its side
+  // Waiting to be destroyed, it was left out of a batch's trigger pairs: found again if it lives on.
+  bool leftOut = false;
 };
 
 inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }

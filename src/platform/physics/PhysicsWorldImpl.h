@@ -36,7 +36,7 @@ struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   physics::Dispatcher dispatcher;
   physics::PairCache pairs;  // before the broadphase, which uses it
-  btDbvtBroadphase broadphase{&pairs};
+  physics::Broadphase broadphase{&pairs};
   physics::PreparedSolver solver;
   physics::BulletWorld world;
   Vec3 gravity;

@@ -91,6 +91,7 @@ void TransformSync::SyncTransform(Transform& t) {
     if (auto* rb = GameObject::ComponentAs<Rigidbody>(c)) {
       BodyState& b = rb->state();
       if (b.world != &w_ || !b.inWorld) continue;
+      if (b.info.leftOut && !t.gameObject()->destroyPending()) w_.registry.Rejoin(b.info, b.inBullet ? b.body.get() : nullptr);
       if (b.motion == Motion::Kinematic) {
         FollowKinematic(b);
       } else if (!b.puppetDriven) {
@@ -101,6 +102,7 @@ void TransformSync::SyncTransform(Transform& t) {
     } else if (auto* col = Collider::Of(c)) {
       ColliderState& s = col->state();
       if (s.world != &w_ || !s.attached) continue;
+      if (s.info.leftOut && !t.gameObject()->destroyPending()) w_.registry.Rejoin(s.info, s.object.get());
       if (!s.owner) SyncStatic(s);
       else if (s.tr != s.owner->transform()) CheckColliders(*s.owner, t);
     }

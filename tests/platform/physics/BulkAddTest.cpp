@@ -19,9 +19,10 @@ class BulkAddTest : public PhysicsFixture {
  protected:
   // A street of kinematic triggers, each overlapping its neighbours, with a static kerb beside every
   // fourth one, all at z; with oneByOne each object reaches the world before the next is made.
-  std::vector<ContactLog*> Street(const std::string& prefix, float z, bool oneByOne) {
+  std::vector<ContactLog*> Street(const std::string& prefix, float z, bool oneByOne, int stride = 1) {
     std::vector<ContactLog*> logs;
-    for (int i = 0; i < 160; ++i) {
+    for (int k = 0; k < 160; ++k) {
+      const int i = k * stride % 160;  // with a stride, made out of their order along the street
       const float x = static_cast<float>(i) * 0.8f - 64.0f;
       GameObject* t = Box((prefix + "T" + std::to_string(i)).c_str(), {x, 0.4f, z});
       t->GetComponent<BoxCollider>()->SetIsTrigger(true);
@@ -75,21 +76,38 @@ class BulkAddTest : public PhysicsFixture {
 
 TEST_F(BulkAddTest, AStreetMadeInOneGoPairsAsOneMadePieceByPiece) {
   Ground();
-  std::vector<ContactLog*> together = Street("A", 0.0f, false);
-  std::vector<ContactLog*> apart = Street("B", 40.0f, true);
-  Step();
-  const auto pairsTogether = PairsOf("A"), pairsApart = PairsOf("B");
-  EXPECT_GT(pairsTogether.size(), 300u);
-  EXPECT_EQ(pairsTogether, pairsApart);
-  // Still triggers sleep with their bodies: a nudge wakes them, and they report what they overlap.
-  for (auto* group : {&together, &apart})
-    for (ContactLog* log : *group) log->transform()->SetPosition(log->transform()->position() + Vec3{0, 0.001f, 0});
-  Step();
-  for (size_t i = 0; i < together.size(); ++i) {
-    SCOPED_TRACE("trigger " + std::to_string(i));
-    EXPECT_FALSE(together[i]->events.empty());
-    EXPECT_EQ(Stripped(together[i], "A"), Stripped(apart[i], "B"));
+  // Out of the street's order (the broadphase's trees then meet pairs either way round) while
+  // nothing else moves, and along it while the first street still does.
+  struct Case {
+    int stride;
+    std::string a, b;
+    std::vector<ContactLog*> together, apart;
+  };
+  std::vector<Case> cases = {{37, "A", "B", {}, {}}, {1, "C", "D", {}, {}}};
+  float z = 0.0f;
+  for (Case& c : cases) {
+    c.together = Street(c.a, z, false, c.stride);
+    c.apart = Street(c.b, z + 10.0f, true, c.stride);
+    z += 20.0f;
   }
+  Step();
+  for (Case& c : cases) {
+    SCOPED_TRACE("stride " + std::to_string(c.stride));
+    const auto pairsTogether = PairsOf(c.a), pairsApart = PairsOf(c.b);
+    EXPECT_GT(pairsTogether.size(), 300u);
+    EXPECT_EQ(pairsTogether, pairsApart);
+  }
+  // Still triggers sleep with their bodies: a nudge wakes them, and they report what they overlap.
+  for (Case& c : cases)
+    for (auto* group : {&c.together, &c.apart})
+      for (ContactLog* log : *group) log->transform()->SetPosition(log->transform()->position() + Vec3{0, 0.001f, 0});
+  Step();
+  for (Case& c : cases)
+    for (size_t i = 0; i < c.together.size(); ++i) {
+      SCOPED_TRACE("stride " + std::to_string(c.stride) + ", trigger " + std::to_string(i));
+      EXPECT_FALSE(c.together[i]->events.empty());
+      EXPECT_EQ(Stripped(c.together[i], c.a), Stripped(c.apart[i], c.b));
+    }
 }
 
 // A trigger creeping along (as the player's pull zone does) keeps the loose bounds it has, so its
@@ -155,6 +173,87 @@ TEST_F(BulkAddTest, SolidsOfALevelMovedLaterMeetWhatTheyReach) {
     ASSERT_FALSE(ballLog->events.empty());
     EXPECT_EQ(ballLog->events.front().rfind("Hit:Wall", 0), 0u) << ballLog->events.front();
   }
+}
+
+// A level made while the one it replaces waits to be destroyed (both are in the world for the rest
+// of that frame) pairs as a level made on empty ground; an object kept from the old level (moved
+// out of its tree) meets the new one as soon as it lives on.
+TEST_F(BulkAddTest, ALevelMadeOverTheOneItReplacesPairsAsOneMadeOnEmptyGround) {
+  Ground();
+  GameObject* old = Create("Old");
+  for (int i = 0; i < 160; ++i) {
+    const float x = static_cast<float>(i) * 0.8f - 64.0f;
+    GameObject* t = Box(("OldT" + std::to_string(i)).c_str(), {x, 0.4f, 0.0f}, {1, 1, 1}, old->transform());
+    t->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    Body(t, 1, true);
+    if (i % 4 == 0) Box(("OldK" + std::to_string(i)).c_str(), {x, 0.2f, 0.9f}, {1, 0.4f, 1}, old->transform());
+  }
+  // A trigger of the old level that is kept, and its twin beside the street on empty ground.
+  auto keeper = [&](const char* name, float z, Transform* parent) {
+    GameObject* k = Box(name, {0.3f, 0.4f, z + 0.45f}, {3, 1, 1}, parent);
+    k->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    Body(k, 1, true);
+    return Log(k);
+  };
+  ContactLog* kept = keeper("NKeep", 0.0f, old->transform());
+  ContactLog* twin = keeper("MKeep", 40.0f, nullptr);
+  // The two creep, as the player's zones do, so that their moves stay within their loose bounds.
+  auto creep = [&] {
+    for (ContactLog* log : {kept, twin}) log->transform()->SetPosition(log->transform()->position() + Vec3{0, 0.0005f, 0});
+    Step();
+  };
+  for (int i = 0; i < 3; ++i) creep();
+  scene().Destroy(old);
+  kept->events.clear();
+  twin->events.clear();
+  std::vector<ContactLog*> over = Street("N", 0.0f, false);
+  std::vector<ContactLog*> beside = Street("M", 40.0f, false);
+  creep();
+  kept->transform()->SetParent(nullptr);
+  for (auto* group : {&over, &beside})
+    for (ContactLog* log : *group) log->transform()->SetPosition(log->transform()->position() + Vec3{0, 0.001f, 0});
+  creep();
+  scene().RunEndOfFrame();
+  creep();
+  // The kept one also hears the old level leave.
+  std::erase_if(kept->events, [](const std::string& e) { return e.rfind("Exit:Old", 0) == 0; });
+  EXPECT_FALSE(twin->events.empty());
+  EXPECT_EQ(Stripped(kept, "N"), Stripped(twin, "M"));
+  for (size_t i = 0; i < over.size(); ++i) {
+    SCOPED_TRACE("trigger " + std::to_string(i));
+    EXPECT_EQ(Stripped(over[i], "N"), Stripped(beside[i], "M"));
+  }
+}
+
+// Bodies and triggers already in the world when a level comes in meet its solids (a ball falling
+// onto a kinematic wall, a static zone the walls stand in), as does a static zone of the level.
+TEST_F(BulkAddTest, WhatWasThereBeforeALevelMeetsItsSolids) {
+  GameObject* ball = Ball("Ball", {6.5f, 1.5f, 0.0f}, 0.4f);
+  Body(ball);
+  ContactLog* ballLog = Log(ball);
+  GameObject* zone = Box("Zone", {2.25f, 0, 3}, {1, 2, 1});
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  ContactLog* zoneLog = Log(zone);
+  Steps(2);
+  for (int i = 0; i < 200; ++i) {
+    const float x = static_cast<float>(i % 20) * 0.5f, z = static_cast<float>(i / 20) * 3.0f;
+    GameObject* wall = Box(("Wall" + std::to_string(i)).c_str(), {x, 0, z});
+    if (i % 2 == 1) Body(wall, 1, true);
+  }
+  GameObject* newZone = Box("NewZone", {2.25f, 0, 6}, {1, 2, 1});
+  newZone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  ContactLog* newZoneLog = Log(newZone);
+  Steps(60);
+  EXPECT_NEAR(ball->transform()->position().y, 0.9f, 0.05f);
+  ASSERT_FALSE(ballLog->events.empty());
+  EXPECT_EQ(ballLog->events.front().rfind("Hit:Wall", 0), 0u) << ballLog->events.front();
+  // Only the kinematic ones: two statics never pair.
+  std::vector<std::string> entered = zoneLog->events;
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Wall23", "Enter:Wall25"}));
+  entered = newZoneLog->events;
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Wall43", "Enter:Wall45"}));
 }
 
 // A trigger overlapping statics made before it (its pairs as the higher serial) and after it (as

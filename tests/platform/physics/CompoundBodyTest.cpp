@@ -122,5 +122,29 @@ TEST_F(CompoundBodyTest, AKinematicBodyWhoseCentreShiftsHasNoSpeed) {
   }
 }
 
+// A kinematic floor of two boxes in a tree waiting to be destroyed loses one of them: the other
+// still stops rays and what falls on it, for the rest of the frame and after the floor is moved out
+// of the tree and kept.
+TEST_F(CompoundBodyTest, AFloorWaitingToBeDestroyedKeepsTheBoxItStillHas) {
+  GameObject* root = Create("Level");
+  GameObject* floor = Box("Floor", {0, 0, 0}, {4, 1, 4}, root->transform());
+  GameObject* side = Box("Side", {10, 0, 0}, {4, 1, 4}, floor->transform());
+  Body(floor, 1, true);
+  Steps(2);
+  scene().Destroy(root);
+  side->GetComponent<BoxCollider>()->SetEnabled(false);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.collider, floor->GetComponent<BoxCollider>());
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_FALSE(Physics::Raycast({10, 5, 0}, {0, -1, 0}, 10, hit));
+  floor->transform()->SetParent(nullptr);
+  scene().RunEndOfFrame();
+  GameObject* ball = Ball("Ball", {0, 2, 0}, 0.4f);
+  Body(ball);
+  Steps(60);
+  EXPECT_NEAR(ball->transform()->position().y, 0.9f, 0.05f);
+}
+
 }  // namespace
 }  // namespace cr::test
