@@ -172,7 +172,7 @@ TEST_F(BuildingScriptTest, BalconyPeopleStandOnTheirSpotsFacingOutwards) {
   const Quat r = Quat::Euler(0, 90, 0);
   BuildingScript* b = Make("templates/city/Building", {10, 0, 20}, r);
   b->SetBuilding(1, 40, 60, false, 0.2f);
-  for (Transform* t : std::vector<Transform*>(b->decor->children())) scene().DestroyImmediate(t->gameObject());
+  for (Transform* t : ChildList(b->decor->children())) scene().DestroyImmediate(t->gameObject());
   b->SpawnPeopleOnFloor(10.0f, {{-5, 3}, {5, -2}, {0, 4}, {0, 0}});
   std::vector<Transform*> people = Named(b->decor.get(), "Human");
   ASSERT_EQ(people.size(), 4u);

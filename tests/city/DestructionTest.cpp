@@ -253,7 +253,7 @@ TEST_F(DestructionTest, BreakableFloorBreaksOnceNothingHoldsItUp) {
     EXPECT_EQ(!Pieces(d)[0]->isKinematic(), c.breaks);
     if (below) scene().DestroyImmediate(below);
     scene().DestroyImmediate(d->gameObject());
-    for (Transform* t : std::vector<Transform*>(level_->transform()->children())) scene().DestroyImmediate(t->gameObject());
+    for (Transform* t : ChildList(level_->transform()->children())) scene().DestroyImmediate(t->gameObject());
   }
 }
 

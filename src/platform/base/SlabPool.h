@@ -86,4 +86,41 @@ class PoolAllocated {
   }
 };
 
+// A standard allocator over the shared pools by size, for lists that every scene object carries
+// (its components, its children): a level makes and frees them by the ten thousand, and blocks
+// of a slab are taken and given back far more cheaply than from the heap. Lists too large for a
+// pool go to the heap.
+template <class T>
+class SlabAllocator {
+ public:
+  using value_type = T;
+  SlabAllocator() = default;
+  template <class U>
+  SlabAllocator(const SlabAllocator<U>& /*other*/) {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (!SlabPool::Fits(bytes, alignof(T))) return static_cast<T*>(::operator new(bytes));
+    // The pool of each size, found once: ForSize takes a lock that every list would pay for.
+    static constinit std::atomic<SlabPool*> pools[SlabPool::kLargest / 16 + 1] = {};
+    std::atomic<SlabPool*>& slot = pools[(bytes + 15) / 16];
+    SlabPool* pool = slot.load(std::memory_order_acquire);
+    if (!pool) {
+      pool = &SlabPool::ForSize(bytes, alignof(T));
+      slot.store(pool, std::memory_order_release);
+    }
+    return static_cast<T*>(pool->Allocate());
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (SlabPool::Fits(n * sizeof(T), alignof(T)))
+      SlabPool::Free(p);
+    else
+      ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const SlabAllocator<U>& /*other*/) const {
+    return true;
+  }
+};
+
 }  // namespace cr

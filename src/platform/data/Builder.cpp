@@ -49,10 +49,7 @@ void Builder::CreateObjects(Transform* rootParent) {
     GameObject* go = scene_.CreateObject(n.name, parent, 1 + n.components.size());
     if (n.childCount > 0) go->transform()->ReserveChildren(n.childCount);
     objects_[i] = go;
-    Transform* tr = go->transform();
-    tr->SetLocalPosition(n.position);
-    tr->SetLocalRotation(n.rotation);
-    tr->SetLocalScale(n.scale);
+    go->transform()->SetLocalPlacement(n.position, n.rotation, n.scale);
     try {
       if (n.tag != "Untagged") go->SetTag(n.tag);
       if (n.layer != 0) go->SetLayer(n.layer);

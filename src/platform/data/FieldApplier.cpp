@@ -16,9 +16,9 @@ template <class T>
 const T* FieldApplier::Next(const char* name) {
   const FieldValue* value = single_;
   if (!value) {
-    int index = index_++;
-    if (cursor_ >= record_->ops.size() || record_->ops[cursor_].index != index) return nullptr;
-    const FieldOp& op = record_->ops[cursor_++];
+    const int index = index_++;
+    if (next_ == end_ || next_->index != index) return nullptr;
+    const FieldOp& op = *next_++;
     if (op.checked != name) {
       if (op.name != name) Mismatch(name);
       op.checked = name;
@@ -57,7 +57,9 @@ void FieldApplier::VisitList(const char* name, ListProxy& list) {
   if (!list.resize(p->elements.size())) Mismatch(name);
   static const std::string kElement;
   for (size_t i = 0; i < p->elements.size(); ++i) {
-    FieldApplier element(objects_, p->elements[i]);
+    const FieldValue& e = p->elements[i];
+    if (const auto* asset = std::get_if<AssetValue>(&e.data); asset && list.SetAsset(i, asset->asset)) continue;
+    FieldApplier element(objects_, e);
     list.VisitElement(i, element, kElement);
   }
 }

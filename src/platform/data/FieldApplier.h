@@ -13,7 +13,7 @@ class FieldApplier final : public FieldVisitor {
  public:
   // Refs and wired events pick their targets from `objects` (the instance being built).
   FieldApplier(const std::vector<GameObject*>& objects, const RecordValue& record)
-      : objects_(objects), record_(&record) {}
+      : objects_(objects), next_(record.ops.data()), end_(record.ops.data() + record.ops.size()) {}
   FieldApplier(const std::vector<GameObject*>& objects, const FieldValue& single)
       : objects_(objects), single_(&single) {}
 
@@ -44,10 +44,11 @@ class FieldApplier final : public FieldVisitor {
   Object* Target(int node, int component) const;
 
   const std::vector<GameObject*>& objects_;
-  const RecordValue* record_ = nullptr;
+  // The record's ops not yet applied; a component visits every field, most of them set by none.
+  const FieldOp* next_ = nullptr;
+  const FieldOp* end_ = nullptr;
   const FieldValue* single_ = nullptr;
   int index_ = 0;
-  size_t cursor_ = 0;
 };
 
 }  // namespace cr::scenedata

@@ -64,6 +64,8 @@ class ListProxy {
   // Fixed-size arrays refuse other sizes (returns false).
   virtual bool resize(size_t n) = 0;
   virtual void VisitElement(size_t i, FieldVisitor& v, const std::string& name) = 0;
+  // Sets element i of a list of assets straight away; false for any other list.
+  virtual bool SetAsset(size_t /*i*/, const std::shared_ptr<void>& /*asset*/) { return false; }
 };
 
 class RecordProxy {
@@ -89,7 +91,7 @@ class AssetProxy {
  public:
   virtual ~AssetProxy() = default;
   virtual const char* kind() const = 0;
-  virtual void Set(std::shared_ptr<void> asset) = 0;
+  virtual void Set(const std::shared_ptr<void>& asset) = 0;
   virtual std::shared_ptr<void> Get() const = 0;
 };
 
@@ -143,6 +145,16 @@ class VectorProxy final : public ListProxy {
     return true;
   }
   void VisitElement(size_t i, FieldVisitor& vis, const std::string& name) override { vis.Field(name.c_str(), v_[i]); }
+  // A mesh's materials, a floor's clips: set without a visitor for each element.
+  bool SetAsset(size_t i, const std::shared_ptr<void>& asset) override {
+    using E = typename V::value_type;
+    if constexpr (IsShared<E>::value) {
+      v_[i] = std::static_pointer_cast<typename IsShared<E>::type>(asset);
+      return true;
+    } else {
+      return false;
+    }
+  }
 
  private:
   V& v_;
@@ -220,7 +232,7 @@ class AssetProxyOf final : public AssetProxy {
  public:
   explicit AssetProxyOf(std::shared_ptr<A>& a) : a_(a) {}
   const char* kind() const override { return A::kAssetKind; }
-  void Set(std::shared_ptr<void> asset) override { a_ = std::static_pointer_cast<A>(asset); }
+  void Set(const std::shared_ptr<void>& asset) override { a_ = std::static_pointer_cast<A>(asset); }
   std::shared_ptr<void> Get() const override { return a_; }
 
  private:

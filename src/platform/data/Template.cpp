@@ -16,7 +16,7 @@ void Build(Builder& b, Scene& scene, const Placement& place) {
     b.AddComponents();
     b.ApplyPatches();
     b.SetActivation();
-    b.ValidateAll();
+    // No Validate: the values are the ones the load's check build validated.
   } catch (...) {
     b.DestroyAll();
     scene.EndBatch();

@@ -25,8 +25,21 @@ class RoutineHandle;
 struct ComponentType;
 class FieldVisitor;
 
-// Which per-frame hooks a component type overrides; others are never called.
-enum HookBits : uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookFixedUpdate = 4 };
+// Which hooks a component type overrides; others are never called. A level load wakes, enables,
+// disables and destroys tens of thousands of components, most of which override none of the four
+// lifecycle hooks.
+enum HookBits : uint8_t {
+  kHookUpdate = 1,
+  kHookLateUpdate = 2,
+  kHookFixedUpdate = 4,
+  kHookAwake = 8,
+  kHookOnEnable = 16,
+  kHookOnDisable = 32,
+  kHookOnDestroy = 64,
+  kHookStart = 128,
+};
+// A type with none of these never needs the start stage: it is started as soon as it is enabled.
+constexpr uint8_t kHooksStarted = kHookStart | kHookUpdate | kHookLateUpdate | kHookFixedUpdate;
 
 class Component : public Object {
  public:
@@ -111,6 +124,11 @@ constexpr uint8_t HooksOf() {
   if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kHookUpdate;
   if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kHookLateUpdate;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kHookFixedUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::Awake), void (Component::*)()>) m |= kHookAwake;
+  if constexpr (!std::is_same_v<decltype(&T::OnEnable), void (Component::*)()>) m |= kHookOnEnable;
+  if constexpr (!std::is_same_v<decltype(&T::OnDisable), void (Component::*)()>) m |= kHookOnDisable;
+  if constexpr (!std::is_same_v<decltype(&T::OnDestroy), void (Component::*)()>) m |= kHookOnDestroy;
+  if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) m |= kHookStart;
   return m;
 }
 

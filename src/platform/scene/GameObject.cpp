@@ -10,7 +10,9 @@ namespace cr {
 
 GameObject::GameObject(Scene* scene, std::string name, size_t componentRoom)
     : scene_(scene), name_(std::move(name)) {
-  components_.reserve(std::max<size_t>(componentRoom, 1));
+  // Slab blocks come in steps of 16 bytes, two entries: the room of a whole block costs nothing more,
+  // and a component added at the start (a floor's sound) then needs no new list.
+  components_.reserve((std::max<size_t>(componentRoom, 1) + 1) & ~size_t{1});
   auto t = Make<Transform>();
   t->gameObject_ = this;
   t->transform_ = t.get();
@@ -68,7 +70,7 @@ void GameObject::RefreshActive(bool parentActive) {
   // whenever the list changed under it. Nothing is copied, so activating a tree allocates nothing.
   static uint64_t passes = 0;
   const uint64_t pass = ++passes;
-  const std::vector<Transform*>& children = transform_->children_;
+  const ChildList& children = transform_->children_;
   size_t i = 0;
   while (!invalidated() && i < children.size()) {
     Transform* ct = children[i];

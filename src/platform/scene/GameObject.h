@@ -20,6 +20,9 @@ namespace cr {
 // in or out is refused), then its handles empty and its memory goes at the end of the stage.
 enum class Lifetime : uint8_t { Alive, DestroyPending, Destroying, Gone };
 
+// An object's components, the Transform first.
+using ComponentList = std::vector<std::unique_ptr<Component>, SlabAllocator<std::unique_ptr<Component>>>;
+
 class GameObject final : public Object {
  public:
   ~GameObject() override;
@@ -120,7 +123,7 @@ class GameObject final : public Object {
     return AddComponent<T>();
   }
 
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
   // The object's path from the scene root, for messages.
   std::string Path() const;
 
@@ -165,7 +168,7 @@ class GameObject final : public Object {
   uint64_t refreshPass_ = 0;  // last activation walk that visited it
   size_t sceneIndex_ = 0;
   Transform* transform_ = nullptr;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
 };
 
 template <class T>

@@ -101,7 +101,17 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent, size_t comp
   objects_.push_back(go);
   ++liveObjects_;
   if (batchDepth_ > 0) batchObjects_.push_back(Ref<GameObject>(go));
-  if (parent) go->transform()->SetParent(parent, false);
+  if (parent) {
+    // What SetParent does for an object just made (no children, every cached value stale, alive and
+    // active): only the parent's state carries over. A level makes ten thousand of them.
+    Transform* t = go->transform();
+    parent->children_.push_back(t);
+    parent->ChildrenChanged();
+    t->parent_ = parent;
+    GameObject* p = parent->gameObject();
+    if (p->lifetime() == Lifetime::DestroyPending) go->lifetime_ = Lifetime::DestroyPending;
+    if (!p->activeInHierarchy()) go->RefreshActive(false);
+  }
   return go;
 }
 
@@ -117,7 +127,7 @@ void Scene::OnAttached(Component* c) {
   if (batchDepth_ > 0) return;  // EndBatch wakes the whole batch in order
   if (c->gameObject_->activeInHierarchy()) {
     c->awoken_ = true;
-    SafeCall(c, "Awake", [&] { c->Awake(); });
+    if (c->type_->hooks & kHookAwake) SafeCall(c, "Awake", [&] { c->Awake(); });
     RefreshEnabled(c);
   }
 }
@@ -127,11 +137,11 @@ void Scene::RefreshEnabled(Component* c) {
   bool shouldBeEnabled = c->enabled_ && c->gameObject_->activeInHierarchy();
   if (shouldBeEnabled && !c->wasEnabled_) {
     c->wasEnabled_ = true;
-    SafeCall(c, "OnEnable", [&] { c->OnEnable(); });
+    if (c->type_->hooks & kHookOnEnable) SafeCall(c, "OnEnable", [&] { c->OnEnable(); });
     QueueStart(c);
   } else if (!shouldBeEnabled && c->wasEnabled_) {
     c->wasEnabled_ = false;
-    SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
+    if (c->type_->hooks & kHookOnDisable) SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
   }
 }
 
@@ -142,7 +152,7 @@ void Scene::Wake(GameObject* go) {
     Component* c = go->components_[i].get();
     if (c->awoken_ || c->destroyed_) continue;
     c->awoken_ = true;
-    SafeCall(c, "Awake", [&] { c->Awake(); });
+    if (c->type_->hooks & kHookAwake) SafeCall(c, "Awake", [&] { c->Awake(); });
     if (!go->invalidated()) RefreshEnabled(c);
   }
 }
@@ -157,6 +167,11 @@ void Scene::EnabledChanged(Component* c) { RefreshEnabled(c); }
 
 void Scene::QueueStart(Component* c) {
   if (c->started_ || c->inPendingStart_) return;
+  // Nothing to start and no per-frame list to join (a mesh, a collider, a body): most of a level.
+  if (!(c->type_->hooks & kHooksStarted)) {
+    c->started_ = true;
+    return;
+  }
   c->inPendingStart_ = true;
   pendingStart_.push_back(Ref<Component>(c));
 }
@@ -313,9 +328,15 @@ void Scene::RunEndOfFrame() {
       return true;
     });
   }
-  // Destroys requested by OnDestroy hooks in this loop happen in this same pass.
+  // Destroys requested by OnDestroy hooks in this loop happen in this same pass. Nothing of a tree
+  // destroyed here runs once its hooks are over, so it is freed as it is taken apart instead of in
+  // a second walk over the graveyard (the walk over a level's cold objects is most of the cost).
   for (size_t i = 0; i < pendingDestroy_.size(); ++i)
-    if (GameObject* go = pendingDestroy_[i].get(); go && go->destroyRequested_) DestroyImmediate(go);
+    if (GameObject* go = pendingDestroy_[i].get(); go && go->destroyRequested_) {
+      freeAtOnce_ = true;
+      DestroyImmediate(go);
+      freeAtOnce_ = false;
+    }
   pendingDestroy_.clear();
   FlushGraveyard();
   if (needsCompaction_) Compact();
@@ -349,10 +370,10 @@ void Scene::RunDestroyHooks(Component* c) {
   if (c->destroyed_) return;
   if (c->wasEnabled_) {
     c->wasEnabled_ = false;
-    SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
+    if (c->type_->hooks & kHookOnDisable) SafeCall(c, "OnDisable", [&] { c->OnDisable(); });
   }
   c->destroyed_ = true;
-  if (c->awoken_) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
+  if (c->awoken_ && (c->type_->hooks & kHookOnDestroy)) SafeCall(c, "OnDestroy", [&] { c->OnDestroy(); });
 }
 
 void Scene::Destroy(GameObject* go, float delay) {
@@ -376,8 +397,9 @@ void Scene::DestroyTree(GameObject* go, bool& ownsRoutines) {
   for (Transform* child : go->transform()->children_) DestroyTree(child->gameObject(), ownsRoutines);
 }
 
-void Scene::FreeTree(GameObject* go) {
-  for (Transform* child : go->transform()->children_) FreeTree(child->gameObject());
+void Scene::FreeTree(GameObject* go, bool atOnce) {
+  // Children before their parent, as the graveyard frees them.
+  for (Transform* child : go->transform()->children_) FreeTree(child->gameObject(), atOnce);
   for (auto& c : go->components_) {
     RemoveFromLists(c.get());
     c->Invalidate();
@@ -387,10 +409,17 @@ void Scene::FreeTree(GameObject* go) {
   objects_[go->sceneIndex_] = nullptr;
   needsCompaction_ = true;
   --liveObjects_;
-  graveyard_.emplace_back(go);
+  if (atOnce)
+    delete go;
+  else
+    graveyard_.emplace_back(go);
 }
 
 void Scene::DestroyImmediate(GameObject* go) {
+  // Only the end of the frame's own call may free at once; a destroy made by the hooks below it
+  // leaves its memory to the graveyard, as the code that asked for it is still running.
+  const bool atOnce = freeAtOnce_;
+  freeAtOnce_ = false;
   // Hooks of a tree being destroyed may ask to destroy it again: the first call finishes the job.
   if (!go || go->dying_ || go->lifetime_ == Lifetime::Destroying || go->lifetime_ == Lifetime::Gone) return;
   go->destroyRequested_ = true;
@@ -413,7 +442,9 @@ void Scene::DestroyImmediate(GameObject* go) {
     p->ChildrenChanged();
   }
   t->parent_ = nullptr;
-  FreeTree(go);
+  // A component destroyed on its own waits in componentsToErase_ with its object: that object
+  // must outlive the flush.
+  FreeTree(go, atOnce && componentsToErase_.empty());
 }
 
 void Scene::DestroyComponent(Component* c) {

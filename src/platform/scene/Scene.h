@@ -110,7 +110,8 @@ class Scene {
   void RunDestroyHooks(Component* c);
   void LockTree(GameObject* go);
   void DestroyTree(GameObject* go, bool& ownsRoutines);
-  void FreeTree(GameObject* go);
+  // Empties every handle of the tree; frees it now (atOnce) or when the running stage is over.
+  void FreeTree(GameObject* go, bool atOnce);
   void Compact();
   void FlushGraveyard();
   template <class F>
@@ -138,6 +139,7 @@ class Scene {
     double at;
   };
   std::vector<TimedDestroy> timedDestroy_;
+  bool freeAtOnce_ = false;  // the end of the frame's own destroy: no code of the tree runs after its hooks
   int batchDepth_ = 0;
   std::vector<Ref<GameObject>> batchObjects_;
   std::vector<Ref<GameObject>> batchSpare_;  // a woken batch's storage, for the next batch

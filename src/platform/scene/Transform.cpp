@@ -88,6 +88,13 @@ void Transform::SetLocalScale(Vec3 s) {
   MarkDirty();
 }
 
+void Transform::SetLocalPlacement(Vec3 p, Quat q, Vec3 s) {
+  localPosition_ = p;
+  localRotation_ = q;
+  localScale_ = s;
+  MarkDirty();
+}
+
 Vec3 Transform::lossyScale() const {
   Vec3 s = localScale_;
   for (Transform* p = parent_; p; p = p->parent_) s = Vec3::Scale(s, p->localScale_);

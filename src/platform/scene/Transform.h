@@ -13,6 +13,9 @@ namespace cr {
 
 enum class Space { World, Self };
 
+// A transform's children in order.
+using ChildList = std::vector<Transform*, SlabAllocator<Transform*>>;
+
 // Aligned to a cache line, so that a frame's reads and writes of one transform touch one line.
 class alignas(64) Transform final : public Component {
  public:
@@ -38,6 +41,8 @@ class alignas(64) Transform final : public Component {
   void SetLocalEulerAngles(Vec3 deg) { SetLocalRotation(Quat::Euler(deg)); }
   Vec3 localScale() const { return localScale_; }
   void SetLocalScale(Vec3 s);
+  // All three local values at once, marked as changed once (each object a template makes).
+  void SetLocalPlacement(Vec3 p, Quat q, Vec3 s);
   // World scale, exact when no rotated parent scales unevenly.
   Vec3 lossyScale() const;
 
@@ -67,7 +72,7 @@ class alignas(64) Transform final : public Component {
   Transform* root();
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
-  const std::vector<Transform*>& children() const { return children_; }
+  const ChildList& children() const { return children_; }
   // Room for this many children, so that objects moved in later take no memory.
   void ReserveChildren(std::size_t count) { children_.reserve(count); }
   int GetSiblingIndex() const;
@@ -106,7 +111,7 @@ class alignas(64) Transform final : public Component {
   Quat localRotation_;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
-  std::vector<Transform*> children_;
+  ChildList children_;
   Vec3 localScale_ = Vec3::one();
   mutable glm::mat4 localToWorld_{1.0f};
 };

@@ -65,6 +65,7 @@ class SdProbe : public Component {
   Ref<SdTarget> target;
   std::shared_ptr<Template> spawn;
   Event<int> hit;
+  std::vector<std::shared_ptr<Template>> spawns;
 
   // Seen in Awake: the fields and references are in place before any hook runs.
   float speedAtAwake = -1.0f;
@@ -99,21 +100,24 @@ class SdProbe : public Component {
     v.Field("target", target);
     v.Field("spawn", spawn);
     v.Field("hit", hit);
+    v.Field("spawns", spawns);
   }
   void Validate() const override {
     if (speed < 0.0f) throw std::invalid_argument("speed must be at least 0");
   }
 };
 
-// Fails its check while `strict` is set: a template that loaded fine and then fails to instantiate.
+// Cannot be made while `strict` is set: a template that loaded fine and then fails to instantiate.
 class SdPicky : public Component {
  public:
   static inline bool strict = false;
   static inline int awakes = 0;
-  void Awake() override { ++awakes; }
-  void Validate() const override {
+  static inline int validations = 0;
+  SdPicky() {
     if (strict) throw std::invalid_argument("not today");
   }
+  void Awake() override { ++awakes; }
+  void Validate() const override { ++validations; }
 };
 
 // Counts its hooks; `startedBeforeFirstUpdate` says Start ran before the first Update.

@@ -168,6 +168,30 @@ TEST_F(TemplateInstantiateTest, TemplateFieldsShareTheCachedTemplate) {
   EXPECT_NE(LoadTemplate("templates/Leaf"), leaf);
 }
 
+TEST_F(TemplateInstantiateTest, ComponentsAreCheckedOnceWhenLoadedNotForEachInstance) {
+  Write("templates/Checked.json", R"({"name": "Checked", "components": [{"type": "SdPicky"}],
+    "children": [{"name": "Inner", "components": [{"type": "SdPicky"}]}]})");
+  SdPicky::validations = 0;
+  auto checked = LoadTemplate("templates/Checked");
+  EXPECT_EQ(SdPicky::validations, 2);
+  for (int i = 0; i < 3; ++i) Instantiate(*checked);
+  EXPECT_EQ(SdPicky::validations, 2);
+}
+
+TEST_F(TemplateInstantiateTest, EveryInstanceGetsTheWholeListOfAssets) {
+  Write("templates/Leaf.json", R"({"name": "Leaf"})");
+  Write("templates/Bud.json", R"({"name": "Bud"})");
+  Write("templates/Bush.json", R"({"name": "Bush", "components": [{"type": "SdProbe",
+    "fields": {"spawns": ["templates/Leaf", "templates/Bud", "templates/Leaf"]}}]})");
+  auto bush = LoadTemplate("templates/Bush");
+  auto leaf = LoadTemplate("templates/Leaf");
+  auto bud = LoadTemplate("templates/Bud");
+  for (int i = 0; i < 2; ++i) {
+    auto* probe = Instantiate(*bush)->GetComponent<SdProbe>();
+    EXPECT_EQ(probe->spawns, (std::vector<std::shared_ptr<Template>>{leaf, bud, leaf})) << "instance " << i;
+  }
+}
+
 TEST_F(TemplateInstantiateTest, LoadingLeavesNoScratchObjectsInTheScene) {
   Write("templates/Big.json", R"({"name": "Big", "children": [{"name": "A"}, {"name": "B", "children": [{"name": "C"}]}]})");
   size_t before = scene().objectCount();

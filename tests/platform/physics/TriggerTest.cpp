@@ -300,7 +300,7 @@ TEST_F(TriggerTest, ASleepingKinematicBodyGivenAPartInsideEnters) {
     TickStep();
     EXPECT_EQ(zoneLog->events, (Events{k.byCentre ? "Enter:Mover" : "Enter:Part"}));
     Scene& s = scene();
-    for (Transform* c : std::vector<Transform*>(mover->transform()->children())) s.DestroyImmediate(c->gameObject());
+    for (Transform* c : ChildList(mover->transform()->children())) s.DestroyImmediate(c->gameObject());
     mover->GetComponent<BoxCollider>()->SetCenter({0, 0, 0});
     TickStep();
   }

@@ -185,6 +185,67 @@ TEST_F(LifecycleTest, ImmediateDestroyRunsHooksOnTheWholeTreeAndEmptiesHandles) 
   EXPECT_TRUE(std::find(events.begin(), events.end(), "c.Update") == events.end());
 }
 
+// Overrides nothing itself: every hook it has comes from Recorder.
+class InheritingRecorder final : public Recorder {};
+
+TEST_F(LifecycleTest, HooksInheritedFromABaseClassRunAsTheirOwn) {
+  GameObject* go = Create("a");
+  go->SetActive(false);
+  auto* r = go->AddComponent<InheritingRecorder>();
+  r->tagName = "i";
+  go->SetActive(true);
+  Tick(1, 0.02f);
+  r->SetEnabled(false);
+  r->SetEnabled(true);
+  scene().DestroyImmediate(go);
+  EXPECT_EQ(events, (std::vector<std::string>{"i.Awake", "i.OnEnable", "i.Start", "i.FixedUpdate", "i.Update",
+                                              "i.LateUpdate", "i.OnDisable", "i.OnEnable", "i.OnDisable",
+                                              "i.OnDestroy"}));
+}
+
+// Each overrides one hook of the start stage or the frame and nothing else.
+class OnlyStart : public Component {
+ public:
+  void Start() override { Note("Start"); }
+};
+class OnlyUpdate : public Component {
+ public:
+  void Update() override { Note("Update"); }
+};
+class OnlyLate : public Component {
+ public:
+  void LateUpdate() override { Note("LateUpdate"); }
+};
+class OnlyFixed : public Component {
+ public:
+  void FixedUpdate() override { Note("FixedUpdate"); }
+};
+
+TEST_F(LifecycleTest, AComponentWithOneHookGetsItWithoutTheOthers) {
+  struct Case {
+    const char* hook;
+    Component* (*add)(GameObject&);
+    std::vector<std::string> twoFrames;
+  };
+  const Case cases[] = {
+      {"Start", [](GameObject& go) -> Component* { return go.AddComponent<OnlyStart>(); }, {"Start"}},
+      {"Update", [](GameObject& go) -> Component* { return go.AddComponent<OnlyUpdate>(); }, {"Update", "Update"}},
+      {"LateUpdate", [](GameObject& go) -> Component* { return go.AddComponent<OnlyLate>(); },
+       {"LateUpdate", "LateUpdate"}},
+      {"FixedUpdate", [](GameObject& go) -> Component* { return go.AddComponent<OnlyFixed>(); },
+       {"FixedUpdate", "FixedUpdate"}},
+  };
+  for (const Case& c : cases) {
+    events.clear();
+    GameObject* go = Create(c.hook);
+    Component* added = c.add(*go);
+    Tick(2, 0.02f);
+    EXPECT_EQ(events, c.twoFrames) << c.hook;
+    EXPECT_TRUE(added->isStarted()) << c.hook;
+    scene().DestroyImmediate(go);
+  }
+}
+
 TEST_F(LifecycleTest, ObjectsDestroyingThemselvesInUpdateAreSafe) {
   for (bool immediate : {true, false}) {
     GameObject* go = Create("self");

@@ -110,6 +110,26 @@ TEST_F(LifetimeTest, ObjectMovedIntoAWaitingTreeGoesWithIt) {
   EXPECT_FALSE(looseRef);
 }
 
+TEST_F(LifetimeTest, ObjectMadeUnderAWaitingOrInactiveParentTakesItsState) {
+  BuildLevel();
+  scene().Destroy(level);
+  GameObject* late = Create("Late", level->transform());
+  Ref<GameObject> lateRef(late);
+  EXPECT_EQ(late->lifetime(), Lifetime::DestroyPending);
+  GameObject* hidden = Create("Hidden", pool->transform());
+  auto* hooks = hidden->AddComponent<Hooks>();
+  EXPECT_FALSE(hidden->activeInHierarchy());
+  EXPECT_TRUE(hidden->activeSelf());
+  EXPECT_EQ(hooks->enables, 0);
+  EXPECT_EQ(pool->transform()->childCount(), 1);
+  EXPECT_EQ(hidden->transform()->parent(), pool->transform());
+  Tick();
+  EXPECT_FALSE(lateRef) << "made in a waiting tree, it goes with it";
+  pool->SetActive(true);
+  EXPECT_TRUE(hidden->activeInHierarchy());
+  EXPECT_EQ(hooks->enables, 1);
+}
+
 TEST_F(LifetimeTest, HierarchyIsLockedWhileTheDestroyHooksRun) {
   BuildLevel();
   effectRef = effect;

@@ -104,6 +104,25 @@ TEST_F(ReentrancyTest, NothingCanBeMadeUnderAnObjectBeingDestroyed) {
   EXPECT_THROW(loose->transform()->SetParent(building->transform()), std::invalid_argument);
 }
 
+TEST_F(ReentrancyTest, AnObjectAHookDestroysAtTheEndOfTheFrameOutlivesTheHook) {
+  // The end of the frame frees its own destroys at once; one made by a hook waits for the stage to
+  // end, as the hook may still read it (the sanitizer build sees a read of freed memory).
+  GameObject* other = Create("other");
+  auto* counter = other->AddComponent<Counter>();
+  GameObject* level = Create("level");
+  Create("child", level->transform())->AddComponent<Counter>();
+  int awakesSeen = -1;
+  level->AddComponent<Hooked>()->onDestroy = [&](Hooked& h) {
+    h.scene()->DestroyImmediate(other);
+    awakesSeen = counter->awakes;
+  };
+  Tick();
+  scene().Destroy(level);
+  Tick();
+  EXPECT_EQ(awakesSeen, 1);
+  EXPECT_EQ(scene().objectCount(), 0u);
+}
+
 TEST_F(ReentrancyTest, SceneTeardownFreesObjectsMadeByOnDestroy) {
   // Leak checks under the sanitizer build see what would be left.
   auto* h = Create("spawner")->AddComponent<Hooked>();
