@@ -3,6 +3,7 @@
 // once, whichever side of the pair it was made on.
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <tuple>
@@ -292,6 +293,55 @@ TEST_F(BulkAddTest, ATriggerThatLeavesEndsEachOfItsPairsOnce) {
       EXPECT_EQ(log->events,
                 (std::vector<std::string>{"Enter:Leaving", "Enter:Staying", "Exit:Leaving", "Exit:Staying"}));
     }
+}
+
+// A building of a level sinks and tilts after it has come to rest (its floors kinematic bodies
+// under one root, made in one go): a step no longer refreshes their bounds, so each move must. The
+// player's ground rays, a zone and a body falling on it then meet the floors where they now are.
+TEST_F(BulkAddTest, ASinkingTiltingBuildingIsMetWhereItIs) {
+  ContactLog* above = Zone("Above", {18, 0, 18}, {1, 1, 1});
+  ContactLog* below = Zone("Below", {18, -3.4f, 18}, {1, 0.4f, 1});
+  GameObject* building = Create("Building");
+  std::vector<GameObject*> floors;
+  for (int i = 0; i < 150; ++i) {
+    const float x = static_cast<float>(i % 10) * 4.0f, z = static_cast<float>(i / 10) * 4.0f;
+    floors.push_back(Box(("Floor" + std::to_string(i)).c_str(), {x, 0, z}, {4, 0.5f, 4}, building->transform()));
+    Body(floors.back(), 1, true);
+  }
+  GameObject* floor = floors[54];  // at (16, 0, 20), under both zones
+  // The zones creep, as the player's do, so that they stay awake and keep looking.
+  float creep = 0.0f;
+  auto step = [&] {
+    creep += 0.0005f;
+    above->transform()->SetPosition({16, creep, 20});
+    below->transform()->SetPosition({16, -3.4f + creep, 20});
+    Step();
+  };
+  for (int i = 0; i < 120; ++i) step();  // long enough for the floors to fall asleep
+  EXPECT_EQ(above->events, (std::vector<std::string>{"Enter:Floor54"}));
+  EXPECT_TRUE(below->events.empty());
+  // Down 2 m in 50 steps, tilting 5 degrees about z through the root (x = 0), the far end down.
+  for (int s = 1; s <= 50; ++s) {
+    building->transform()->SetPositionAndRotation({0, -0.04f * static_cast<float>(s), 0},
+                                                   Quat::Euler({0, 0, -0.1f * static_cast<float>(s)}));
+    step();
+  }
+  EXPECT_EQ(above->events, (std::vector<std::string>{"Enter:Floor54", "Exit:Floor54"}));
+  EXPECT_EQ(below->events, (std::vector<std::string>{"Enter:Floor54"}));
+  const Vec3 p = floor->transform()->position();
+  ASSERT_LT(p.y, -3.0f);  // 16 m out along the tilt: 2 m down and 1.4 m more
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(p + Vec3{0, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.collider, floor->GetComponent<BoxCollider>());
+  EXPECT_NEAR(hit.distance, 5.0f - 0.25f / std::cos(5.0f * 3.14159265f / 180.0f), 1e-2f);
+  EXPECT_FALSE(Physics::Raycast({16, 1, 20}, {0, -1, 0}, 1.5f, hit)) << "a ray still meets it where it was";
+  GameObject* ball = Ball("Ball", p + Vec3{0, 2, 0}, 0.4f);
+  Body(ball);
+  ContactLog* ballLog = Log(ball);
+  for (int i = 0; i < 40; ++i) step();
+  ASSERT_FALSE(ballLog->hits.empty());
+  EXPECT_EQ(ballLog->hits.front().collider, floor->GetComponent<BoxCollider>());
+  EXPECT_GT(ball->transform()->position().y, p.y);
 }
 
 }  // namespace
