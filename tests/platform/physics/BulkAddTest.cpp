@@ -344,5 +344,65 @@ TEST_F(BulkAddTest, ASinkingTiltingBuildingIsMetWhereItIs) {
   EXPECT_GT(ball->transform()->position().y, p.y);
 }
 
+// A floor of the old level breaks in the frame a new level replaces it, as a punch at the finish
+// may: its pieces turn dynamic and move into the new level, whose ground and zone come in one go
+// while the old floor waits to be destroyed (the break before or after they reach the world). The
+// pieces land on the new ground and the zone hears them; nothing of the old floor is left for rays.
+TEST_F(BulkAddTest, AFloorBrokenAsItsLevelIsReplacedLeavesPiecesOnTheNewOne) {
+  for (bool breakAfterFlush : {false, true}) {
+    SCOPED_TRACE(breakAfterFlush ? "broken after the new level reached the world" : "broken before");
+    const float z = breakAfterFlush ? 100.0f : 0.0f;
+    const std::string tag = breakAfterFlush ? "B" : "A";
+    GameObject* old = Create(("Old" + tag).c_str());
+    Box(("OldGround" + tag).c_str(), {0, -0.5f, z}, {40, 1, 40}, old->transform());
+    GameObject* floor = Box(("Floor" + tag).c_str(), {0, 2, z}, {4, 0.5f, 4}, old->transform());
+    Box(("FloorSide" + tag).c_str(), {4, 2, z}, {4, 0.5f, 4}, floor->transform());
+    Body(floor, 1, true);
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 4; ++i) {
+      GameObject* piece = Box(("Piece" + std::to_string(i)).c_str(), {-1.5f + static_cast<float>(i), 2, z},
+                              {0.8f, 0.4f, 0.8f}, floor->transform());
+      Body(piece, 1, true);
+      piece->GetComponent<BoxCollider>()->SetEnabled(false);
+      pieces.push_back(piece);
+    }
+    Steps(3);
+    auto breakFloor = [&](Transform* into) {
+      for (GameObject* piece : pieces) {
+        piece->transform()->SetParent(into, true);
+        piece->GetComponent<Rigidbody>()->SetIsKinematic(false);
+        piece->GetComponent<BoxCollider>()->SetEnabled(true);
+      }
+      floor->GetComponent<BoxCollider>()->SetEnabled(false);
+    };
+    // The same frame: the old level goes, the new one comes (its zone reaching up to the old
+    // floor), and the floor breaks into the new one.
+    scene().Destroy(old);
+    GameObject* level = Create(("New" + tag).c_str());
+    Box(("NewGround" + tag).c_str(), {0, -0.5f, z}, {40, 1, 40}, level->transform());
+    for (int i = 0; i < 150; ++i)
+      Box(("Wall" + std::to_string(i)).c_str(), {-15.0f + static_cast<float>(i % 10) * 3.0f, 0.5f, z + 10.0f + static_cast<float>(i / 10)},
+          {1, 1, 0.5f}, level->transform());
+    GameObject* zone = Box(("Zone" + tag).c_str(), {0, 1.2f, z}, {6, 2.4f, 2}, level->transform());
+    zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    ContactLog* zoneLog = Log(zone);
+    if (breakAfterFlush) world().impl().registry.Flush();
+    breakFloor(level->transform());
+    Step();
+    scene().RunEndOfFrame();
+    Steps(90);
+    for (GameObject* piece : pieces) {
+      SCOPED_TRACE(piece->name());
+      EXPECT_NEAR(piece->transform()->position().y, 0.2f, 0.05f);
+    }
+    std::vector<std::string> entered = zoneLog->events;
+    std::sort(entered.begin(), entered.end());
+    EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Piece0", "Enter:Piece1", "Enter:Piece2", "Enter:Piece3"}));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({4, 5, z}, {0, -1, 0}, 10, hit));
+    EXPECT_EQ(hit.collider->name(), "NewGround" + tag);
+  }
+}
+
 }  // namespace
 }  // namespace cr::test
