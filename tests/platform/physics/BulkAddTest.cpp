@@ -3,6 +3,7 @@
 // once, whichever side of the pair it was made on.
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <tuple>
@@ -321,6 +322,115 @@ TEST_F(BulkAddTest, ATriggerThatLeavesEndsEachOfItsPairsOnce) {
       EXPECT_EQ(log->events,
                 (std::vector<std::string>{"Enter:Leaving", "Enter:Staying", "Exit:Leaving", "Exit:Staying"}));
     }
+}
+
+// A building of a level sinks and tilts after it has come to rest (its floors kinematic bodies
+// under one root, made in one go): a step no longer refreshes their bounds, so each move must. The
+// player's ground rays, a zone and a body falling on it then meet the floors where they now are.
+TEST_F(BulkAddTest, ASinkingTiltingBuildingIsMetWhereItIs) {
+  ContactLog* above = Zone("Above", {18, 0, 18}, {1, 1, 1});
+  ContactLog* below = Zone("Below", {18, -3.4f, 18}, {1, 0.4f, 1});
+  GameObject* building = Create("Building");
+  std::vector<GameObject*> floors;
+  for (int i = 0; i < 150; ++i) {
+    const float x = static_cast<float>(i % 10) * 4.0f, z = static_cast<float>(i / 10) * 4.0f;
+    floors.push_back(Box(("Floor" + std::to_string(i)).c_str(), {x, 0, z}, {4, 0.5f, 4}, building->transform()));
+    Body(floors.back(), 1, true);
+  }
+  GameObject* floor = floors[54];  // at (16, 0, 20), under both zones
+  // The zones creep, as the player's do, so that they stay awake and keep looking.
+  float creep = 0.0f;
+  auto step = [&] {
+    creep += 0.0005f;
+    above->transform()->SetPosition({16, creep, 20});
+    below->transform()->SetPosition({16, -3.4f + creep, 20});
+    Step();
+  };
+  for (int i = 0; i < 120; ++i) step();  // long enough for the floors to fall asleep
+  EXPECT_EQ(above->events, (std::vector<std::string>{"Enter:Floor54"}));
+  EXPECT_TRUE(below->events.empty());
+  // Down 2 m in 50 steps, tilting 5 degrees about z through the root (x = 0), the far end down.
+  for (int s = 1; s <= 50; ++s) {
+    building->transform()->SetPositionAndRotation({0, -0.04f * static_cast<float>(s), 0},
+                                                   Quat::Euler({0, 0, -0.1f * static_cast<float>(s)}));
+    step();
+  }
+  EXPECT_EQ(above->events, (std::vector<std::string>{"Enter:Floor54", "Exit:Floor54"}));
+  EXPECT_EQ(below->events, (std::vector<std::string>{"Enter:Floor54"}));
+  const Vec3 p = floor->transform()->position();
+  ASSERT_LT(p.y, -3.0f);  // 16 m out along the tilt: 2 m down and 1.4 m more
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(p + Vec3{0, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.collider, floor->GetComponent<BoxCollider>());
+  EXPECT_NEAR(hit.distance, 5.0f - 0.25f / std::cos(5.0f * 3.14159265f / 180.0f), 1e-2f);
+  EXPECT_FALSE(Physics::Raycast({16, 1, 20}, {0, -1, 0}, 1.5f, hit)) << "a ray still meets it where it was";
+  GameObject* ball = Ball("Ball", p + Vec3{0, 2, 0}, 0.4f);
+  Body(ball);
+  ContactLog* ballLog = Log(ball);
+  for (int i = 0; i < 40; ++i) step();
+  ASSERT_FALSE(ballLog->hits.empty());
+  EXPECT_EQ(ballLog->hits.front().collider, floor->GetComponent<BoxCollider>());
+  EXPECT_GT(ball->transform()->position().y, p.y);
+}
+
+// A floor of the old level breaks in the frame a new level replaces it, as a punch at the finish
+// may: its pieces turn dynamic and move into the new level, whose ground and zone come in one go
+// while the old floor waits to be destroyed (the break before or after they reach the world). The
+// pieces land on the new ground and the zone hears them; nothing of the old floor is left for rays.
+TEST_F(BulkAddTest, AFloorBrokenAsItsLevelIsReplacedLeavesPiecesOnTheNewOne) {
+  for (bool breakAfterFlush : {false, true}) {
+    SCOPED_TRACE(breakAfterFlush ? "broken after the new level reached the world" : "broken before");
+    const float z = breakAfterFlush ? 100.0f : 0.0f;
+    const std::string tag = breakAfterFlush ? "B" : "A";
+    GameObject* old = Create(("Old" + tag).c_str());
+    Box(("OldGround" + tag).c_str(), {0, -0.5f, z}, {40, 1, 40}, old->transform());
+    GameObject* floor = Box(("Floor" + tag).c_str(), {0, 2, z}, {4, 0.5f, 4}, old->transform());
+    Box(("FloorSide" + tag).c_str(), {4, 2, z}, {4, 0.5f, 4}, floor->transform());
+    Body(floor, 1, true);
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 4; ++i) {
+      GameObject* piece = Box(("Piece" + std::to_string(i)).c_str(), {-1.5f + static_cast<float>(i), 2, z},
+                              {0.8f, 0.4f, 0.8f}, floor->transform());
+      Body(piece, 1, true);
+      piece->GetComponent<BoxCollider>()->SetEnabled(false);
+      pieces.push_back(piece);
+    }
+    Steps(3);
+    auto breakFloor = [&](Transform* into) {
+      for (GameObject* piece : pieces) {
+        piece->transform()->SetParent(into, true);
+        piece->GetComponent<Rigidbody>()->SetIsKinematic(false);
+        piece->GetComponent<BoxCollider>()->SetEnabled(true);
+      }
+      floor->GetComponent<BoxCollider>()->SetEnabled(false);
+    };
+    // The same frame: the old level goes, the new one comes (its zone reaching up to the old
+    // floor), and the floor breaks into the new one.
+    scene().Destroy(old);
+    GameObject* level = Create(("New" + tag).c_str());
+    Box(("NewGround" + tag).c_str(), {0, -0.5f, z}, {40, 1, 40}, level->transform());
+    for (int i = 0; i < 150; ++i)
+      Box(("Wall" + std::to_string(i)).c_str(), {-15.0f + static_cast<float>(i % 10) * 3.0f, 0.5f, z + 10.0f + static_cast<float>(i / 10)},
+          {1, 1, 0.5f}, level->transform());
+    GameObject* zone = Box(("Zone" + tag).c_str(), {0, 1.2f, z}, {6, 2.4f, 2}, level->transform());
+    zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    ContactLog* zoneLog = Log(zone);
+    if (breakAfterFlush) world().impl().registry.Flush();
+    breakFloor(level->transform());
+    Step();
+    scene().RunEndOfFrame();
+    Steps(90);
+    for (GameObject* piece : pieces) {
+      SCOPED_TRACE(piece->name());
+      EXPECT_NEAR(piece->transform()->position().y, 0.2f, 0.05f);
+    }
+    std::vector<std::string> entered = zoneLog->events;
+    std::sort(entered.begin(), entered.end());
+    EXPECT_EQ(entered, (std::vector<std::string>{"Enter:Piece0", "Enter:Piece1", "Enter:Piece2", "Enter:Piece3"}));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({4, 5, z}, {0, -1, 0}, 10, hit));
+    EXPECT_EQ(hit.collider->name(), "NewGround" + tag);
+  }
 }
 
 }  // namespace

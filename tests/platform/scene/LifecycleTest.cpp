@@ -246,6 +246,85 @@ TEST_F(LifecycleTest, AComponentWithOneHookGetsItWithoutTheOthers) {
   }
 }
 
+// Each overrides one lifecycle hook and nothing else, noted as "x.<hook>".
+class OnlyAwake : public Component {
+ public:
+  void Awake() override { Note("x.Awake"); }
+};
+class OnlyOnEnable : public Component {
+ public:
+  void OnEnable() override { Note("x.OnEnable"); }
+};
+class OnlyOnDisable : public Component {
+ public:
+  void OnDisable() override { Note("x.OnDisable"); }
+};
+class OnlyOnDestroy : public Component {
+ public:
+  void OnDestroy() override { Note("x.OnDestroy"); }
+};
+// Neighbours with every hook, named before their Awake runs.
+class NeighbourA final : public Recorder {
+ public:
+  NeighbourA() { tagName = "a"; }
+};
+class NeighbourB final : public Recorder {
+ public:
+  NeighbourB() { tagName = "b"; }
+};
+
+// A component with one lifecycle hook gets that one, at the place among its neighbours' hooks that
+// a component with all of them would, however it comes alive: added to an active object, on an
+// object switched on later, or made in a batch as a level is; and as it goes with its object or alone.
+TEST_F(LifecycleTest, AComponentWithOneLifecycleHookGetsItInItsPlace) {
+  struct Kind {
+    const char* hook;
+    Component* (*add)(GameObject&);
+  };
+  const Kind kinds[] = {
+      {"Awake", [](GameObject& go) -> Component* { return go.AddComponent<OnlyAwake>(); }},
+      {"OnEnable", [](GameObject& go) -> Component* { return go.AddComponent<OnlyOnEnable>(); }},
+      {"OnDisable", [](GameObject& go) -> Component* { return go.AddComponent<OnlyOnDisable>(); }},
+      {"OnDestroy", [](GameObject& go) -> Component* { return go.AddComponent<OnlyOnDestroy>(); }},
+  };
+  enum class Way { Added, ActivatedLater, Batch };
+  // What a component with every hook would get between its neighbours a and b, as its object goes
+  // or as it goes on its own first.
+  const std::vector<std::string> life = {"a.Awake", "a.OnEnable", "x.Awake", "x.OnEnable",  "b.Awake",
+                                         "b.OnEnable", "a.Start", "b.Start", "x.OnDisable", "x.OnEnable"};
+  const std::vector<std::string> withObject = {"a.OnDisable", "x.OnDisable", "b.OnDisable",
+                                               "a.OnDestroy", "x.OnDestroy", "b.OnDestroy"};
+  const std::vector<std::string> alone = {"x.OnDisable", "x.OnDestroy", "a.OnDisable",
+                                          "b.OnDisable", "a.OnDestroy", "b.OnDestroy"};
+  for (const Kind& k : kinds)
+    for (Way way : {Way::Added, Way::ActivatedLater, Way::Batch})
+      for (bool onItsOwn : {false, true}) {
+        SCOPED_TRACE(std::string(k.hook) + ", way " + std::to_string(static_cast<int>(way)) +
+                     (onItsOwn ? ", destroyed on its own" : ""));
+        events.clear();
+        if (way == Way::Batch) scene().BeginBatch();
+        GameObject* go = Create("o");
+        if (way == Way::ActivatedLater) go->SetActive(false);
+        go->AddComponent<NeighbourA>();
+        Component* x = k.add(*go);
+        go->AddComponent<NeighbourB>();
+        if (way == Way::Batch) scene().EndBatch();
+        if (way == Way::ActivatedLater) go->SetActive(true);
+        Tick(1, 0.02f);
+        x->SetEnabled(false);
+        x->SetEnabled(true);
+        if (onItsOwn) scene().DestroyComponent(x);
+        scene().DestroyImmediate(go);
+        std::vector<std::string> all = life;
+        for (const std::string& e : onItsOwn ? alone : withObject) all.push_back(e);
+        std::vector<std::string> expected;
+        for (const std::string& e : all)
+          if (e.rfind("x.", 0) != 0 || e == std::string("x.") + k.hook) expected.push_back(e);
+        std::erase_if(events, [](const std::string& e) { return e.find("Update") != std::string::npos; });
+        EXPECT_EQ(events, expected);
+      }
+}
+
 TEST_F(LifecycleTest, ObjectsDestroyingThemselvesInUpdateAreSafe) {
   for (bool immediate : {true, false}) {
     GameObject* go = Create("self");
