@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/Sanitizer.h"
 #include "platform/base/SlabPool.h"
 #include "platform/physics/BulletHeap.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if CR_ADDRESS_SANITIZER
 #include <cstddef>
 // The sanitizer runtime's own count of bytes allocated and not yet freed (GCC ships no header).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -33,7 +34,7 @@ int64_t ResidentKb() {
 
 MemoryUse MemoryUse::Now() {
   MemoryUse m;
-#if defined(__SANITIZE_ADDRESS__)
+#if CR_ADDRESS_SANITIZER
   m.heapBytes = static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
   const struct mallinfo2 info = mallinfo2();

@@ -1,8 +1,8 @@
 #include "platform/base/FilledPages.h"
 
-#include "platform/base/Sanitizer.h"
-
 #include <cstdint>
+
+#include "platform/base/Sanitizer.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

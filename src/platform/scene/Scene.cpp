@@ -335,11 +335,7 @@ void Scene::RunEndOfFrame() {
   // destroyed here runs once its hooks are over, so it is freed as it is taken apart instead of in
   // a second walk over the graveyard (the walk over a level's cold objects is most of the cost).
   for (size_t i = 0; i < pendingDestroy_.size(); ++i)
-    if (GameObject* go = pendingDestroy_[i].get(); go && go->destroyRequested_) {
-      freeAtOnce_ = true;
-      DestroyImmediate(go);
-      freeAtOnce_ = false;
-    }
+    if (GameObject* go = pendingDestroy_[i].get(); go && go->destroyRequested_) DestroyNow(go, true);
   pendingDestroy_.clear();
   FlushGraveyard();
   if (needsCompaction_) Compact();
@@ -418,11 +414,9 @@ void Scene::FreeTree(GameObject* go, bool atOnce) {
     graveyard_.emplace_back(go);
 }
 
-void Scene::DestroyImmediate(GameObject* go) {
-  // Only the end of the frame's own call may free at once; a destroy made by the hooks below it
-  // leaves its memory to the graveyard, as the code that asked for it is still running.
-  const bool atOnce = freeAtOnce_;
-  freeAtOnce_ = false;
+void Scene::DestroyImmediate(GameObject* go) { DestroyNow(go, false); }
+
+void Scene::DestroyNow(GameObject* go, bool atOnce) {
   // Hooks of a tree being destroyed may ask to destroy it again: the first call finishes the job.
   if (!go || go->dying_ || go->lifetime_ == Lifetime::Destroying || go->lifetime_ == Lifetime::Gone) return;
   go->destroyRequested_ = true;

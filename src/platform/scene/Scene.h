@@ -110,6 +110,11 @@ class Scene {
   void RunDestroyHooks(Component* c);
   void LockTree(GameObject* go);
   void DestroyTree(GameObject* go, bool& ownsRoutines);
+  // DestroyImmediate; with atOnce (only the end of the frame's own destroys, where no code of the
+  // tree runs after its hooks) the tree is freed as it is taken apart. A destroy asked for by those
+  // hooks goes through DestroyImmediate and leaves its memory to the graveyard, as the code that
+  // asked for it is still running.
+  void DestroyNow(GameObject* go, bool atOnce);
   // Empties every handle of the tree; frees it now (atOnce) or when the running stage is over.
   void FreeTree(GameObject* go, bool atOnce);
   void Compact();
@@ -139,7 +144,6 @@ class Scene {
     double at;
   };
   std::vector<TimedDestroy> timedDestroy_;
-  bool freeAtOnce_ = false;  // the end of the frame's own destroy: no code of the tree runs after its hooks
   int batchDepth_ = 0;
   std::vector<Ref<GameObject>> batchObjects_;
   std::vector<Ref<GameObject>> batchSpare_;  // a woken batch's storage, for the next batch

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "SceneFixture.h"
+#include "platform/base/Sanitizer.h"
 #include "platform/base/SlabPool.h"
 
 namespace cr::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if CR_ADDRESS_SANITIZER
 constexpr bool kPooled = false;  // every block comes from the heap, so the sanitizer sees each one
 #else
 constexpr bool kPooled = true;
